@@ -1,0 +1,48 @@
+#pragma once
+// Status values at every request boundary of the driver: the Windows NTSTATUS
+// numbers, so that records, logs and clients agree with the platform the
+// control protocol was defined on.
+#include <cstdint>
+
+namespace corv {
+
+using NTSTATUS = uint32_t;
+
+inline constexpr NTSTATUS STATUS_SUCCESS = 0x00000000;
+inline constexpr NTSTATUS STATUS_PENDING = 0x00000103;
+inline constexpr NTSTATUS STATUS_MORE_ENTRIES = 0x00000105;
+inline constexpr NTSTATUS STATUS_BUFFER_OVERFLOW = 0x80000005;
+inline constexpr NTSTATUS STATUS_NO_MORE_ENTRIES = 0x8000001A;
+inline constexpr NTSTATUS STATUS_UNSUCCESSFUL = 0xC0000001;
+inline constexpr NTSTATUS STATUS_NOT_IMPLEMENTED = 0xC0000002;
+inline constexpr NTSTATUS STATUS_INVALID_INFO_CLASS = 0xC0000003;
+inline constexpr NTSTATUS STATUS_INFO_LENGTH_MISMATCH = 0xC0000004;
+inline constexpr NTSTATUS STATUS_INVALID_HANDLE = 0xC0000008;
+inline constexpr NTSTATUS STATUS_INVALID_PARAMETER = 0xC000000D;
+inline constexpr NTSTATUS STATUS_NO_SUCH_DEVICE = 0xC000000E;
+inline constexpr NTSTATUS STATUS_NO_SUCH_FILE = 0xC000000F;
+inline constexpr NTSTATUS STATUS_INVALID_DEVICE_REQUEST = 0xC0000010;
+inline constexpr NTSTATUS STATUS_END_OF_FILE = 0xC0000011;
+inline constexpr NTSTATUS STATUS_NO_MEDIA_IN_DEVICE = 0xC0000013;
+inline constexpr NTSTATUS STATUS_NO_MEMORY = 0xC0000017;
+inline constexpr NTSTATUS STATUS_ACCESS_DENIED = 0xC0000022;
+inline constexpr NTSTATUS STATUS_BUFFER_TOO_SMALL = 0xC0000023;
+inline constexpr NTSTATUS STATUS_OBJECT_TYPE_MISMATCH = 0xC0000024;
+inline constexpr NTSTATUS STATUS_OBJECT_NAME_INVALID = 0xC0000033;
+inline constexpr NTSTATUS STATUS_OBJECT_NAME_NOT_FOUND = 0xC0000034;
+inline constexpr NTSTATUS STATUS_OBJECT_NAME_COLLISION = 0xC0000035;
+inline constexpr NTSTATUS STATUS_OBJECT_PATH_NOT_FOUND = 0xC000003A;
+inline constexpr NTSTATUS STATUS_DATA_ERROR = 0xC000003E;
+inline constexpr NTSTATUS STATUS_INSUFFICIENT_RESOURCES = 0xC000009A;
+inline constexpr NTSTATUS STATUS_DEVICE_NOT_READY = 0xC00000A3;
+inline constexpr NTSTATUS STATUS_INVALID_DEVICE_STATE = 0xC0000184;
+inline constexpr NTSTATUS STATUS_OPEN_FAILED = 0xC0000136;
+inline constexpr NTSTATUS STATUS_NOT_SUPPORTED = 0xC00000BB;
+inline constexpr NTSTATUS STATUS_CANCELLED = 0xC0000120;
+inline constexpr NTSTATUS STATUS_DEVICE_DOES_NOT_EXIST = 0xC00000C0;
+inline constexpr NTSTATUS STATUS_DELETE_PENDING = 0xC0000056;
+inline constexpr NTSTATUS STATUS_NOT_FOUND = 0xC0000225;
+
+inline constexpr bool nt_success(NTSTATUS s) { return static_cast<int32_t>(s) >= 0; }
+
+}  // namespace corv
