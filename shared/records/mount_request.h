@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/bytes/layout.h"
-#include "shared/ntstatus.h"
+#include "shared/records/layout.h"
+#include "shared/records/ntstatus.h"
 #include "shared/records/zvx_track.h"
 
 namespace corv {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shared/bytes/endian.h"
+#include "shared/records/endian.h"
 
 namespace corv {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/bytes/layout.h"
+#include "shared/records/layout.h"
 
 namespace corv {
 
