@@ -1,6 +1,7 @@
 #include "shared/records/control_records.h"
 
 #include <cstring>
+#include <utility>
 
 #include "shared/records/endian.h"
 
@@ -43,19 +44,17 @@ std::optional<DRIVE_INFO> decode_drive_info(const uint8_t* data, std::size_t siz
   if (size < kHeaderSize) return std::nullopt;
   const uint32_t length = load_le32(data + kLength.offset);
   if (length < kHeaderSize || length > size) return std::nullopt;
-  DRIVE_INFO info;
-  info.drive_id = load_le32(data + kDriveId.offset);
-  info.prevent = data[kPrevent.offset];
-  info.letter = char(data[kLetter.offset]);
   const uint32_t path_offset = load_le32(data + kPathOffset.offset);
+  std::optional<std::string> path;
   if (path_offset != 0) {
     if (path_offset >= length) return std::nullopt;
     const void* nul = std::memchr(data + path_offset, 0, length - path_offset);
     if (nul == nullptr) return std::nullopt;
-    info.path.emplace(reinterpret_cast<const char*>(data + path_offset),
-                      static_cast<const uint8_t*>(nul) - (data + path_offset));
+    path = std::string(reinterpret_cast<const char*>(data + path_offset),
+                       static_cast<const uint8_t*>(nul) - (data + path_offset));
   }
-  return info;
+  return DRIVE_INFO{load_le32(data + kDriveId.offset), data[kPrevent.offset], char(data[kLetter.offset]),
+                    std::move(path)};
 }
 
 SCSI_PASS_THROUGH decode_pass_through(const uint8_t* d, bool caller_is_32bit) {
