@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev liblzma-dev
-  xorriso openssl 7zip
+  xorriso udftools openssl 7zip
 )
 
 missing=()

@@ -1,0 +1,258 @@
+// Reads through the drive's command executor.
+//
+//   BM_Read10ThroughExecutor / BM_PreadSameBytes: READ (10) of 64 KiB at a
+//   time, walking a page-cached plain image, against plain pread of the same
+//   bytes. The program prints the throughput ratio (executor / pread) at the
+//   end; the target is at least 0.9.
+//
+//   BM_SourceReadSectorsDirect: the same reads straight from the image
+//   source, to tell the executor's cost from the source's.
+//
+//   BM_ReadCdRawSectors: READ CD with flags 0xF8 (sync, header, subheader, user
+//   data, EDC/ECC) over the same 2048-byte image, so every sector's EDC and
+//   ECC is generated; reports sectors per second on one core (target at least
+//   150,000).
+//
+// The image is the file named by $CORVADEL_BENCH_IMAGE (a plain ISO image,
+// kept), or else a 256 MiB image made in /tmp for the run and removed after.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/core/scsi/drive_context.h"
+#include "driver/core/scsi/execute_srb.h"
+#include "driver/core/scsi/scsi_opcodes.h"
+#include "driver/image/image_source.h"
+
+namespace {
+
+constexpr uint32_t kSector = 2048;
+constexpr uint32_t kChunk = 64 * 1024;
+constexpr uint32_t kChunkSectors = kChunk / kSector;
+// Sectors 0..15 read as zeros whatever the file holds; the walk starts after
+// the volume descriptors.
+constexpr uint32_t kFirstDataSector = 32;
+
+struct BenchImage {
+  std::string path;
+  bool remove_at_exit = false;
+  uint32_t sectors = 0;
+  int fd = -1;
+};
+
+BenchImage& image() {
+  static BenchImage img;
+  return img;
+}
+
+// A plain image: a primary volume descriptor at sector 16, a terminator at 17,
+// and pseudo-random bytes everywhere else.
+bool make_image(const std::string& path, uint64_t bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  std::vector<uint8_t> block(1 << 20);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  bool ok = true;
+  for (uint64_t at = 0; at < bytes && ok; at += block.size()) {
+    for (std::size_t i = 0; i < block.size(); i += 8) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      std::memcpy(&block[i], &x, 8);
+    }
+    if (at == 0) {
+      std::memset(&block[16 * kSector], 0, 2 * kSector);
+      std::memcpy(&block[16 * kSector], "\x01" "CD001" "\x01", 7);
+      std::memcpy(&block[17 * kSector], "\xFF" "CD001" "\x01", 7);
+    }
+    ok = ::pwrite(fd, block.data(), block.size(), off_t(at)) == ssize_t(block.size());
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+bool prepare_image() {
+  BenchImage& img = image();
+  if (const char* given = std::getenv("CORVADEL_BENCH_IMAGE")) {
+    img.path = given;
+  } else {
+    char name[] = "/tmp/corvadel_drive_read_XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) return false;
+    ::close(fd);
+    img.path = name;
+    img.remove_at_exit = true;
+    if (!make_image(img.path, 256ull << 20)) return false;
+  }
+  img.fd = ::open(img.path.c_str(), O_RDONLY);
+  if (img.fd < 0) return false;
+  const off_t size = ::lseek(img.fd, 0, SEEK_END);
+  img.sectors = uint32_t(size / kSector);
+  // Warm the page cache.
+  std::vector<uint8_t> buffer(1 << 20);
+  for (off_t at = 0; at < size; at += off_t(buffer.size())) {
+    if (::pread(img.fd, buffer.data(), buffer.size(), at) <= 0) break;
+  }
+  return img.sectors > kFirstDataSector + kChunkSectors;
+}
+
+// A drive with the bench image mounted as the mount request does it.
+struct MountedDrive {
+  ondrel::DriveContext drive;
+  bool ok = false;
+  MountedDrive() {
+    const char* path = image().path.c_str();
+    ondrel::ImageSource* source = ondrel::image_source_create(path);
+    if (source == nullptr) return;
+    if (source->open(path) != 0) {
+      source->release();
+      return;
+    }
+    ondrel::set_drive_image(drive, source);
+    ondrel::update_media_profile(drive);
+    ok = true;
+  }
+};
+
+void put_be32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+// The next 64 KiB chunk of the walk over the data sectors.
+uint32_t next_lba(uint32_t& lba) {
+  const uint32_t current = lba;
+  lba += kChunkSectors;
+  if (lba + kChunkSectors > image().sectors) lba = kFirstDataSector;
+  return current;
+}
+
+void BM_Read10ThroughExecutor(benchmark::State& state) {
+  MountedDrive m;
+  if (!m.ok) return state.SkipWithError("the image did not mount");
+  std::vector<uint8_t> data(kChunk), sense(18);
+  uint32_t lba = kFirstDataSector;
+  for (auto _ : state) {
+    ondrel::ScsiRequestBlock srb;
+    srb.cdb[0] = ondrel::opcode::kRead10;
+    put_be32(srb.cdb + 2, next_lba(lba));
+    srb.cdb[7] = uint8_t(kChunkSectors >> 8);
+    srb.cdb[8] = uint8_t(kChunkSectors);
+    srb.data_buffer = data.data();
+    srb.data_transfer_length = kChunk;
+    srb.sense_info_buffer = sense.data();
+    srb.sense_info_buffer_length = uint8_t(sense.size());
+    ondrel::execute_srb(m.drive, srb);
+    if (srb.srb_status != ondrel::srb_status::kSuccess || srb.data_transfer_length != kChunk) {
+      return state.SkipWithError("READ (10) failed");
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
+}
+
+// The same reads straight from the image source, without the executor: tells
+// the executor's own cost apart from the source's.
+void BM_SourceReadSectorsDirect(benchmark::State& state) {
+  MountedDrive m;
+  if (!m.ok) return state.SkipWithError("the image did not mount");
+  std::vector<uint8_t> data(kChunk);
+  uint32_t lba = kFirstDataSector;
+  for (auto _ : state) {
+    uint32_t done = 0, bytes = 0;
+    if (m.drive.image->read_sectors(0, 0x10, next_lba(lba), kChunkSectors, data.data(), kChunk, &done, &bytes) != 0 ||
+        bytes != kChunk) {
+      return state.SkipWithError("read_sectors failed");
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
+}
+
+void BM_PreadSameBytes(benchmark::State& state) {
+  std::vector<uint8_t> data(kChunk);
+  uint32_t lba = kFirstDataSector;
+  for (auto _ : state) {
+    if (::pread(image().fd, data.data(), kChunk, off_t(next_lba(lba)) * kSector) != ssize_t(kChunk)) {
+      return state.SkipWithError("pread failed");
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
+}
+
+void BM_ReadCdRawSectors(benchmark::State& state) {
+  MountedDrive m;
+  if (!m.ok) return state.SkipWithError("the image did not mount");
+  constexpr uint32_t kRaw = 2352;
+  constexpr uint32_t kPerCall = kChunk / kRaw;  // 27 whole sectors fit in 64 KiB
+  std::vector<uint8_t> data(kPerCall * kRaw), sense(18);
+  uint32_t lba = kFirstDataSector;
+  for (auto _ : state) {
+    ondrel::ScsiRequestBlock srb;
+    srb.cdb[0] = ondrel::opcode::kReadCd;
+    put_be32(srb.cdb + 2, lba);
+    srb.cdb[8] = uint8_t(kPerCall);
+    srb.cdb[9] = 0xF8;
+    srb.data_buffer = data.data();
+    srb.data_transfer_length = uint32_t(data.size());
+    srb.sense_info_buffer = sense.data();
+    srb.sense_info_buffer_length = uint8_t(sense.size());
+    ondrel::execute_srb(m.drive, srb);
+    if (srb.srb_status != ondrel::srb_status::kSuccess || srb.data_transfer_length != data.size()) {
+      return state.SkipWithError("READ CD failed");
+    }
+    benchmark::DoNotOptimize(data.data());
+    lba += kPerCall;
+    if (lba + kPerCall > image().sectors) lba = kFirstDataSector;
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPerCall);
+  state.SetLabel("items = sectors");
+}
+
+BENCHMARK(BM_Read10ThroughExecutor)->UseRealTime();
+BENCHMARK(BM_SourceReadSectorsDirect)->UseRealTime();
+BENCHMARK(BM_PreadSameBytes)->UseRealTime();
+BENCHMARK(BM_ReadCdRawSectors)->UseRealTime();
+
+// Prints the usual table and remembers the real time per iteration of the two
+// 64 KiB benchmarks to report their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.benchmark_name();
+      if (name.rfind("BM_Read10ThroughExecutor", 0) == 0) executor_ns = run.GetAdjustedRealTime();
+      if (name.rfind("BM_PreadSameBytes", 0) == 0) pread_ns = run.GetAdjustedRealTime();
+    }
+  }
+  double executor_ns = 0;
+  double pread_ns = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!prepare_image()) {
+    std::fprintf(stderr, "could not prepare the bench image %s\n", image().path.c_str());
+    if (image().remove_at_exit) ::unlink(image().path.c_str());
+    return 1;
+  }
+  std::printf("image: %s (%u sectors)\n", image().path.c_str(), image().sectors);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.executor_ns > 0 && reporter.pread_ns > 0) {
+    std::printf("READ (10) 64 KiB throughput / pread throughput: %.3f (target >= 0.9)\n",
+                reporter.pread_ns / reporter.executor_ns);
+  }
+  ::close(image().fd);
+  if (image().remove_at_exit) ::unlink(image().path.c_str());
+  return 0;
+}

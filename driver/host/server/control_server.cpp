@@ -1,0 +1,228 @@
+#include "driver/host/server/control_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/host/socket/socket_io.h"
+
+namespace corv::host {
+namespace {
+
+constexpr int kBacklog = 64;
+
+std::string errno_text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// mkdir -p; folders made get mode 0700.
+bool make_folders(const std::string& path, std::string* message) {
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    std::string prefix = path.substr(0, at);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      *message = errno_text("cannot make " + prefix, errno);
+      return false;
+    }
+    if (at == std::string::npos) return true;
+  }
+}
+
+void close_fd(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+}  // namespace
+
+ControlServer::ControlServer(platform::Kernel& kernel, std::string runtime_directory)
+    : kernel_(kernel), runtime_directory_(std::move(runtime_directory)) {}
+
+ControlServer::~ControlServer() { stop(); }
+
+std::string ControlServer::socket_path(std::string_view socket_name) const {
+  return runtime_directory_ + "/" + std::string(socket_name);
+}
+
+ServerStart ControlServer::start(std::string* message) {
+  if (!make_folders(runtime_directory_, message)) return ServerStart::kFailed;
+  const std::string lock_path = runtime_directory_ + "/" + std::string(kLockFileName);
+  lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock_fd_ < 0) {
+    *message = errno_text("cannot open " + lock_path, errno);
+    return ServerStart::kFailed;
+  }
+  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    close_fd(&lock_fd_);
+    if (err == EWOULDBLOCK) {
+      *message = "another ondrel runs on " + runtime_directory_;
+      return ServerStart::kAlreadyRunning;
+    }
+    *message = errno_text("cannot lock " + lock_path, err);
+    return ServerStart::kFailed;
+  }
+  for (const SocketBinding& binding : kSocketBindings) {
+    ServerStart result = open_listener(binding, message);
+    if (result != ServerStart::kStarted) {
+      stop();
+      return result;
+    }
+  }
+  if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    *message = errno_text("cannot make a pipe", errno);
+    stop();
+    return ServerStart::kFailed;
+  }
+  for (auto& listener : listeners_) listener->context.stop_fd = stop_pipe_[0];
+  accept_thread_ = std::thread([this] { accept_loop(); });
+  return ServerStart::kStarted;
+}
+
+ServerStart ControlServer::open_listener(const SocketBinding& binding, std::string* message) {
+  const std::string path = socket_path(binding.socket_name);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    *message = "socket path too long: " + path;
+    return ServerStart::kFailed;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+  // A daemon that answers keeps its socket; a socket nobody answers on is stale.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) {
+      *message = path + " exists and is not a socket";
+      return ServerStart::kFailed;
+    }
+    int probe = connect_unix(path);
+    if (probe >= 0) {
+      ::close(probe);
+      *message = "a daemon answers on " + path;
+      return ServerStart::kAlreadyRunning;
+    }
+    if (errno != ECONNREFUSED && errno != ENOENT) {
+      *message = errno_text("cannot probe " + path, errno);
+      return ServerStart::kFailed;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      *message = errno_text("cannot remove the stale " + path, errno);
+      return ServerStart::kFailed;
+    }
+  }
+
+  auto listener = std::make_unique<Listener>();
+  listener->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener->fd < 0) {
+    *message = errno_text("cannot make a socket", errno);
+    return ServerStart::kFailed;
+  }
+  // The socket is not listening before chmod, so nobody connects while its mode
+  // is still the default.
+  if (::bind(listener->fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    *message = errno_text("cannot bind " + path, errno);
+    close_fd(&listener->fd);
+    return ServerStart::kFailed;
+  }
+  listener->path = path;
+  if (::chmod(path.c_str(), 0600) != 0 || ::listen(listener->fd, kBacklog) != 0) {
+    *message = errno_text("cannot listen on " + path, errno);
+    ::unlink(path.c_str());
+    close_fd(&listener->fd);
+    return ServerStart::kFailed;
+  }
+  listener->context.kernel = &kernel_;
+  listener->context.own_device_name = std::string(binding.device_name);
+  listener->context.stopping = &stopping_;
+  listeners_.push_back(std::move(listener));
+  return ServerStart::kStarted;
+}
+
+void ControlServer::accept_loop() {
+  std::vector<pollfd> fds;
+  for (auto& listener : listeners_) fds.push_back(pollfd{listener->fd, POLLIN, 0});
+  fds.push_back(pollfd{stop_pipe_[0], POLLIN, 0});
+  for (;;) {
+    for (pollfd& each : fds) each.revents = 0;
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds.back().revents != 0) break;
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+      if (fds[i].revents != 0) accept_from(*listeners_[i]);
+    }
+    join_workers(true);
+  }
+}
+
+void ControlServer::accept_from(Listener& listener) {
+  for (;;) {
+    int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors: let the backlog wait instead of spinning.
+      if (errno == EMFILE || errno == ENFILE) ::usleep(10000);
+      return;
+    }
+    const std::optional<uint32_t> user = peer_user(fd);
+    if (!user || (*user != ::geteuid() && *user != 0)) {
+      ::close(fd);
+      refused_++;
+      std::fprintf(stderr, "ondrel: refused a connection on %s from user %ld\n", listener.path.c_str(),
+                   user ? long(*user) : -1L);
+      continue;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const ConnectionContext* context = &listener.context;
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    workers_.push_back(Worker{std::thread([fd, context, done] {
+                                serve_connection(fd, *context);
+                                done->store(true);
+                              }),
+                              done});
+  }
+}
+
+void ControlServer::join_workers(bool only_finished) {
+  std::vector<Worker> finished;
+  {
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (!only_finished || it->done->load()) {
+        finished.push_back(std::move(*it));
+        it = workers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (Worker& worker : finished) worker.thread.join();
+}
+
+void ControlServer::stop() {
+  stopping_ = true;
+  if (stop_pipe_[1] >= 0) {
+    const char wake = 1;
+    while (::write(stop_pipe_[1], &wake, 1) < 0 && errno == EINTR) {
+    }
+  }
+  if (accept_thread_.joinable()) accept_thread_.join();
+  join_workers(false);
+  for (auto& listener : listeners_) {
+    ::unlink(listener->path.c_str());
+    close_fd(&listener->fd);
+  }
+  listeners_.clear();
+  close_fd(&stop_pipe_[0]);
+  close_fd(&stop_pipe_[1]);
+  close_fd(&lock_fd_);
+}
+
+}  // namespace corv::host

@@ -1,0 +1,85 @@
+#pragma once
+// The control sockets of the daemon: "ondrel" and "ondrel0" in the runtime
+// folder, standing for the devices "\Device\ondrel" and "\Device\ondrel0".
+//
+// start():
+//   - makes the runtime folder (mode 0700) when missing;
+//   - takes the lock file "ondrel.lock" there, and refuses to start when
+//     another daemon holds it or answers on one of the sockets;
+//   - replaces a stale socket file (one nobody answers on); refuses to touch a
+//     path that is not a socket;
+//   - binds both sockets with mode 0600 and listens.
+// Each accepted connection is checked: its peer must be the daemon's own user
+// or root, else it is closed at once. Each connection is served by its own
+// thread (connection.h), so a slow or misbehaving client holds up nobody else.
+//
+// stop() ends the listening, stops every connection (pending requests are
+// cancelled; devices opened get cleanup and close), removes the socket files
+// and releases the lock. The destructor stops.
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "driver/host/server/connection.h"
+#include "driver/platform/kernel.h"
+
+namespace corv::host {
+
+struct SocketBinding {
+  std::string_view socket_name;
+  std::string_view device_name;
+};
+inline constexpr SocketBinding kSocketBindings[] = {{"ondrel", "\\Device\\ondrel"}, {"ondrel0", "\\Device\\ondrel0"}};
+inline constexpr std::string_view kLockFileName = "ondrel.lock";
+
+enum class ServerStart { kStarted, kAlreadyRunning, kFailed };
+
+class ControlServer {
+ public:
+  ControlServer(platform::Kernel& kernel, std::string runtime_directory);
+  ~ControlServer();
+  ControlServer(const ControlServer&) = delete;
+  ControlServer& operator=(const ControlServer&) = delete;
+
+  // *message tells why when it does not start.
+  ServerStart start(std::string* message);
+  void stop();
+
+  std::string socket_path(std::string_view socket_name) const;
+  // Connections closed at once because their peer was another user.
+  std::size_t refused_connections() const { return refused_.load(); }
+
+ private:
+  struct Listener {
+    int fd = -1;
+    std::string path;
+    ConnectionContext context;
+  };
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  ServerStart open_listener(const SocketBinding& binding, std::string* message);
+  void accept_loop();
+  void accept_from(Listener& listener);
+  void join_workers(bool only_finished);
+
+  platform::Kernel& kernel_;
+  std::string runtime_directory_;
+  int lock_fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::vector<std::unique_ptr<Listener>> listeners_;
+  std::thread accept_thread_;
+  std::mutex workers_mutex_;
+  std::vector<Worker> workers_;
+  std::atomic<std::size_t> refused_{0};
+};
+
+}  // namespace corv::host
