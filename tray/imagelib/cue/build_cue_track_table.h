@@ -1,0 +1,16 @@
+#pragma once
+// Turns a CUE sheet into a table-form MOUNT_REQUEST: the data file path, the
+// sheet path and A0, A1, A2 and one ZVX_TRACK_STRUCTURE per TRACK. All of a
+// sheet's times are positions in its one data file; the tracks lie there one
+// after another in sheet order.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace corv {
+
+// The request bytes (form 1, drive identifier 0), or nothing when the sheet or
+// its data file is unusable.
+std::optional<std::vector<uint8_t>> BuildCueTrackTable(const char* cue_path);
+
+}  // namespace corv
