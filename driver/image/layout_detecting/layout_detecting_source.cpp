@@ -43,7 +43,11 @@ uint32_t LayoutDetectingSource::read_bytes(int64_t offset, uint8_t* buffer, uint
     if (__builtin_add_overflow(offset, int64_t(done), &logical)) break;
     const int64_t sector = logical / kSectorSize;
     const uint32_t within = uint32_t(logical % kSectorSize);
-    const uint32_t piece = std::min<uint32_t>(kSectorSize - within, length - done);
+    // With a 2048-byte stride consecutive sectors are consecutive in the file,
+    // so the rest of the request is one piece: one read instead of one per sector.
+    const uint32_t piece = layout_.stride == kSectorSize
+                               ? length - done
+                               : std::min<uint32_t>(kSectorSize - within, length - done);
     // Offsets far beyond any file cannot be mapped without overflow; they
     // read nothing, like any other place past the end.
     int64_t at = 0;

@@ -46,6 +46,20 @@ uint32_t SingleTrackSource::read_sectors(uint32_t expected_type, uint8_t flags, 
     return read_code::kOk;
   }
 
+  // User data alone (READ (10)/(12) and READ CD 0x10): the sectors are
+  // consecutive in the logical byte space, so read every whole sector that
+  // fits in the buffer with one call. A short read fails the request as the
+  // per-sector path would.
+  if (flags == mmc::kFlagUserData) {
+    const uint32_t fit = std::min<uint32_t>(count, buffer_length / kSectorSize);
+    uint32_t got = 0;
+    read_bytes(int64_t(lba) * kSectorSize, buffer, fit * kSectorSize, &got);
+    if (got != fit * kSectorSize) return read_code::kMismatch;
+    *sectors_done = fit;
+    *bytes = got;
+    return read_code::kOk;
+  }
+
   SectorOutput out(buffer, buffer_length);
   uint8_t sector[cds::kRawSectorSize];
   uint32_t done = 0;
