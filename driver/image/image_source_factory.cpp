@@ -5,6 +5,7 @@
 #include "driver/image/image_source.h"
 #include "driver/image/layout_detecting/layout_detecting_source.h"
 #include "driver/image/track_table/track_table_source.h"
+#include "driver/image/uif/uif_sources.h"
 #include "driver/image/uif_trailer_probe.h"
 #include "shared/records/endian.h"
 
@@ -12,10 +13,10 @@ namespace ondrel {
 
 ImageSource* image_source_create(const char* path) {
   switch (probe_uif_image_type(path)) {
-    // The UIF readers (kinds 4 and 5) take the UIF types here once they
-    // exist: kUifTypeSingleTrack -> kind 4, kUifTypeTrackTable -> kind 5.
-    // Until then a UIF file falls to the layout-detecting kind like any
-    // other image.
+    case kUifTypeSingleTrack:
+      return create_uif_single_track_source();
+    case kUifTypeTrackTable:
+      return create_uif_track_table_source();
     default:
       return new (std::nothrow) LayoutDetectingSource();
   }

@@ -149,6 +149,15 @@ TEST(UifTrailerProbe, FilesAndTheKindTheFactoryChooses) {
   EXPECT_EQ(probe_uif_image_type(dir.file("missing").c_str()), 0);
   EXPECT_EQ(probe_uif_image_type(nullptr), 0);
 
+  // Types 8 and 9 go to the UIF kinds.
+  const std::string uif9 = with_trailer("c.uif", trailer(3, 9, 2048, 0, 4096));
+  for (const auto& [path, kind] : {std::pair{uif8, ImageKind::kUifSingleTrack}, std::pair{uif9, ImageKind::kUifTrackTable}}) {
+    ImageSource* u = image_source_create(path.c_str());
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->kind(), kind) << path;
+    release(u);
+  }
+
   // Version 5 is no UIF: the layout-detecting kind, whose open then fails
   // because the file holds no volume.
   ImageSource* s = image_source_create(v5.c_str());
