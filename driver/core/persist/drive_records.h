@@ -1,0 +1,48 @@
+#pragma once
+// What a drive keeps across restarts and how the platform finds it: its saved
+// values under the driver's parameters key ("%d" drive record and
+// "%d_Properties" properties record, slot in decimal), and its drive letter
+// through the platform's mount manager.
+//
+// Registry and mount manager failures are never reported to the user: a record
+// that could not be written is simply missing at the next start. The functions
+// still return the platform status for callers that want it.
+#include <cstdint>
+
+#include "shared/records/ntstatus.h"
+
+namespace ondrel {
+
+struct DriveRecord;
+using corv::NTSTATUS;
+
+// Writes the drive record "%d" for the drive's slot from its current image:
+// path form, table form (an image mounted from a TRACK_TABLE) or empty. Takes
+// the drive lock while the record is built, then writes without locks.
+// Called after every mount and unmount.
+// REQUIRES: the drive lock is not held by the caller.
+NTSTATUS save_drive_record(DriveRecord& drive);
+
+// Writes the properties record "%d_Properties" (the DVD region state). Takes
+// the drive lock to read the state.
+// REQUIRES: the drive lock is not held by the caller. (SEND KEY, which runs
+// under the drive lock, saves through DriveContext::save_properties.)
+NTSTATUS save_properties(DriveRecord& drive);
+
+// The number n of the CD-ROM device "\Device\CdRom<n>" that sits on the
+// drive's stack; false when none is found (also on the old platform and while
+// the system counts no CD-ROM devices).
+bool find_cdrom_number(DriveRecord& drive, uint32_t* number);
+
+// The drive's letter 'A'..'Z' as the mount manager knows it, else 0.
+char get_drive_letter(DriveRecord& drive);
+
+// Gives the drive the letter `letter` ('a'..'z' are upper-cased; 0 removes the
+// letter): deletes the current letter's mount point, then creates the new one.
+// Succeeds at once when the letter is the current one. Returns the status of
+// the last mount manager request; STATUS_INVALID_PARAMETER when the drive's
+// CD-ROM device cannot be found. The letter value itself is checked by the
+// caller.
+NTSTATUS change_drive_letter(DriveRecord& drive, char letter);
+
+}  // namespace ondrel

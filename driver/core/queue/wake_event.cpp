@@ -1,0 +1,19 @@
+#include "driver/core/queue/request_queue.h"
+
+namespace ondrel {
+
+void WakeEvent::set() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    signalled_ = true;
+  }
+  cv_.notify_one();
+}
+
+void WakeEvent::wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [this] { return signalled_; });
+  signalled_ = false;  // auto-reset: the wait consumes the signal
+}
+
+}  // namespace ondrel
