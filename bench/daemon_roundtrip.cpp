@@ -1,0 +1,392 @@
+// Round trips through the daemon's control socket.
+//
+//   BM_ListRoundTrip: IOCTL_VDRIVE_LIST over the socket, one request at a
+//   time; reports the median latency of a round trip (counter median_us).
+//
+//   BM_PassThroughRead10Socket / BM_DirectPassThroughRead10Socket: READ (10)
+//   of 64 KiB at a time through the socket, walking a page-cached plain image:
+//   the buffered form on the bus (data inside the system buffer) and the
+//   direct form on the drive's own device (data in the frame's direct segment),
+//   with 1 or 2 requests in flight on the connection.
+//
+//   BM_Read10InProcess: the same reads through execute_srb in this process.
+//
+// The socket benchmarks also report the daemon's CPU time per read
+// (daemon_cpu_us): on a loaded machine the real time is mostly waiting for the
+// daemon's thread to be scheduled, and the CPU times tell the costs apart.
+//
+// At the end the program prints the throughput ratio socket / in-process for
+// both forms; the target is at least 0.5.
+//
+// The daemon is the ondrel program of this build folder ($ONDREL_BINARY
+// overrides it), started on private runtime and state folders under /tmp and
+// stopped at the end. The image is the file named by $CORVADEL_BENCH_IMAGE (a
+// plain ISO image, kept), or else a 128 MiB image made for the run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/core/scsi/drive_context.h"
+#include "driver/core/scsi/execute_srb.h"
+#include "driver/core/scsi/scsi_opcodes.h"
+#include "driver/host/client/control_client.h"
+#include "driver/image/image_source.h"
+#include "shared/records/control_codes.h"
+#include "shared/records/control_records.h"
+#include "shared/records/endian.h"
+#include "shared/records/mount_request.h"
+
+namespace {
+
+using corv::host::AnswerFrame;
+using corv::host::ControlClient;
+using corv::host::RequestFrame;
+using namespace std::chrono_literals;
+
+constexpr uint32_t kSector = 2048;
+constexpr uint32_t kChunk = 64 * 1024;
+constexpr uint32_t kChunkSectors = kChunk / kSector;
+constexpr uint32_t kFirstDataSector = 32;
+constexpr uint32_t kSenseLength = 32;
+constexpr uint32_t kTargetCdrom0 = 0x10000;
+
+struct Setup {
+  std::string folder;  // private folder of the run, removed at the end
+  std::string image;
+  uint32_t sectors = 0;
+  pid_t daemon = -1;
+  std::string socket;
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+// A plain image: a primary volume descriptor at sector 16, a terminator at 17,
+// and pseudo-random bytes everywhere else.
+bool make_image(const std::string& path, uint64_t bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  std::vector<uint8_t> block(1 << 20);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  bool ok = true;
+  for (uint64_t at = 0; at < bytes && ok; at += block.size()) {
+    for (std::size_t i = 0; i < block.size(); i += 8) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      std::memcpy(&block[i], &x, 8);
+    }
+    if (at == 0) {
+      std::memset(&block[16 * kSector], 0, 2 * kSector);
+      std::memcpy(&block[16 * kSector], "\x01" "CD001" "\x01", 7);
+      std::memcpy(&block[17 * kSector], "\xFF" "CD001" "\x01", 7);
+    }
+    ok = ::pwrite(fd, block.data(), block.size(), off_t(at)) == ssize_t(block.size());
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+std::string daemon_binary() {
+  if (const char* given = std::getenv("ONDREL_BINARY")) return given;
+  char self[PATH_MAX] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string dir(self, std::size_t(n));
+  dir = dir.substr(0, dir.rfind('/'));  // <build>/bench
+  return dir + "/../driver/host/ondrel";
+}
+
+RequestFrame list_frame() {
+  RequestFrame f;
+  f.control_code = corv::IOCTL_VDRIVE_LIST;
+  f.output_capacity = 8 + 4 * 16;
+  return f;
+}
+
+bool start_daemon() {
+  Setup& s = setup();
+  const std::string binary = daemon_binary();
+  const std::string run = s.folder + "/run", state = s.folder + "/state", log = s.folder + "/ondrel.log";
+  s.socket = run + "/ondrel";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+    ::execl(binary.c_str(), binary.c_str(), "--runtime-dir", run.c_str(), "--state-dir", state.c_str(), nullptr);
+    ::_exit(127);
+  }
+  if (pid < 0) return false;
+  s.daemon = pid;
+  for (int i = 0; i < 3000; ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      s.daemon = -1;
+      std::fprintf(stderr, "ondrel (%s) ended at start; see %s\n", binary.c_str(), log.c_str());
+      return false;
+    }
+    if (auto client = ControlClient::connect(s.socket)) {
+      AnswerFrame answer;
+      if (client->call(list_frame(), &answer, 5s) && answer.status == corv::STATUS_SUCCESS) return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+void stop_daemon() {
+  Setup& s = setup();
+  if (s.daemon <= 0) return;
+  ::kill(s.daemon, SIGTERM);
+  int status = 0;
+  ::waitpid(s.daemon, &status, 0);
+  s.daemon = -1;
+}
+
+bool mount_image() {
+  auto client = ControlClient::connect(setup().socket);
+  if (!client) return false;
+  AnswerFrame answer;
+  if (!client->call(list_frame(), &answer, 5s)) return false;
+  auto ids = corv::decode_drive_list(answer.output.data(), answer.output.size());
+  if (!ids || ids->empty()) return false;
+  RequestFrame mount;
+  mount.control_code = corv::IOCTL_VDRIVE_MOUNT;
+  mount.input = corv::build_path_mount_request(ids->front(), setup().image);
+  return client->call(mount, &answer, 30s) && answer.status == corv::STATUS_SUCCESS;
+}
+
+bool prepare() {
+  Setup& s = setup();
+  char folder[] = "/tmp/corvadel_daemon_bench_XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return false;
+  s.folder = folder;
+  if (const char* given = std::getenv("CORVADEL_BENCH_IMAGE")) {
+    s.image = given;
+  } else {
+    s.image = s.folder + "/bench.iso";
+    if (!make_image(s.image, 128ull << 20)) return false;
+  }
+  const int fd = ::open(s.image.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  s.sectors = uint32_t(size / kSector);
+  // Warm the page cache.
+  std::vector<uint8_t> buffer(1 << 20);
+  for (off_t at = 0; at < size; at += off_t(buffer.size())) {
+    if (::pread(fd, buffer.data(), buffer.size(), at) <= 0) break;
+  }
+  ::close(fd);
+  return s.sectors > kFirstDataSector + kChunkSectors && start_daemon() && mount_image();
+}
+
+void remove_folder() {
+  if (setup().folder.empty()) return;
+  ::nftw(
+      setup().folder.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
+// CPU time the daemon has used so far [s] (user + system, from /proc).
+double daemon_cpu_seconds() {
+  const std::string path = "/proc/" + std::to_string(setup().daemon) + "/stat";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return 0;
+  char text[1024] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  // Fields after the command name (which ends at the last ')'): state is
+  // field 3; utime and stime are fields 14 and 15.
+  const char* at = std::strrchr(text, ')');
+  if (n == 0 || at == nullptr) return 0;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0;
+  return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+uint32_t next_lba(uint32_t& lba) {
+  const uint32_t current = lba;
+  lba += kChunkSectors;
+  if (lba + kChunkSectors > setup().sectors) lba = kFirstDataSector;
+  return current;
+}
+
+void put_read10(uint8_t* cdb, uint32_t lba) {
+  cdb[0] = ondrel::opcode::kRead10;
+  corv::store_be32(cdb + 2, lba);
+  corv::store_be16(cdb + 7, uint16_t(kChunkSectors));
+}
+
+void BM_ListRoundTrip(benchmark::State& state) {
+  auto client = ControlClient::connect(setup().socket);
+  if (!client) return state.SkipWithError("no connection");
+  const RequestFrame frame = list_frame();
+  std::vector<double> micros;
+  micros.reserve(1 << 16);
+  AnswerFrame answer;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!client->call(frame, &answer, 10s) || answer.status != corv::STATUS_SUCCESS) {
+      return state.SkipWithError("LIST failed");
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
+  state.counters["median_us"] = micros[micros.size() / 2];
+}
+
+// A READ (10) pass-through frame of 64 KiB: record, sense, then (buffered
+// form) the data in the system buffer or (direct form) in the direct segment.
+RequestFrame read_frame(bool direct) {
+  const uint32_t record = uint32_t(corv::pass_through_size(false));
+  corv::SCSI_PASS_THROUGH r;
+  r.length = uint16_t(record);
+  r.cdb_length = 10;
+  r.sense_info_length = kSenseLength;
+  r.data_in = 1;
+  r.data_transfer_length = kChunk;
+  r.time_out_value = 10;
+  r.data_buffer = direct ? 0x00007F0000000000ull : record + kSenseLength;
+  r.sense_info_offset = record;
+  RequestFrame f;
+  f.control_code = direct ? corv::IOCTL_SCSI_PASS_THROUGH_DIRECT : corv::IOCTL_SCSI_PASS_THROUGH;
+  f.target = direct ? kTargetCdrom0 : 0;
+  f.input.resize(record);
+  corv::encode_pass_through(r, f.input.data(), false);
+  f.output_capacity = record + kSenseLength + (direct ? 0 : kChunk);
+  if (direct) f.direct.assign(kChunk, 0);
+  return f;
+}
+
+// Reads through the socket with `depth` requests in flight on one connection
+// (answers come back in order): depth 1 is one round trip per read; a deeper
+// pipeline keeps the daemon's connection thread busy while the answer travels
+// back, so the figure is the throughput the socket path can carry.
+void socket_reads(benchmark::State& state, bool direct) {
+  auto client = ControlClient::connect(setup().socket);
+  if (!client) return state.SkipWithError("no connection");
+  const int depth = int(state.range(0));
+  RequestFrame frame = read_frame(direct);
+  const std::size_t cdb_at = corv::pass_through::kCdb64.offset;
+  const std::size_t record = corv::pass_through_size(false);
+  uint32_t lba = kFirstDataSector;
+  auto send_next = [&] {
+    put_read10(frame.input.data() + cdb_at, next_lba(lba));
+    return client->send(frame);
+  };
+  for (int i = 1; i < depth; ++i) {
+    if (!send_next()) return state.SkipWithError("send failed");
+  }
+  AnswerFrame answer;
+  const double cpu_before = daemon_cpu_seconds();
+  for (auto _ : state) {
+    if (!send_next() || !client->receive(&answer, 10s) || answer.status != corv::STATUS_SUCCESS ||
+        answer.output.size() < record ||
+        corv::decode_pass_through(answer.output.data(), false).data_transfer_length != kChunk) {
+      return state.SkipWithError("pass-through READ (10) failed");
+    }
+    benchmark::DoNotOptimize(answer.output.data());
+  }
+  for (int i = 1; i < depth; ++i) client->receive(&answer, 10s);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
+  // The daemon's side of each read, which the CPU column (this process only)
+  // leaves out.
+  state.counters["daemon_cpu_us"] = (daemon_cpu_seconds() - cpu_before) * 1e6 / double(state.iterations());
+}
+
+void BM_PassThroughRead10Socket(benchmark::State& state) { socket_reads(state, false); }
+void BM_DirectPassThroughRead10Socket(benchmark::State& state) { socket_reads(state, true); }
+
+void BM_Read10InProcess(benchmark::State& state) {
+  ondrel::DriveContext drive;
+  const char* path = setup().image.c_str();
+  ondrel::ImageSource* source = ondrel::image_source_create(path);
+  if (source == nullptr) return state.SkipWithError("no image source");
+  if (source->open(path) != 0) {
+    source->release();
+    return state.SkipWithError("the image did not open");
+  }
+  ondrel::set_drive_image(drive, source);
+  ondrel::update_media_profile(drive);
+  std::vector<uint8_t> data(kChunk), sense(kSenseLength);
+  uint32_t lba = kFirstDataSector;
+  for (auto _ : state) {
+    ondrel::ScsiRequestBlock srb;
+    put_read10(srb.cdb, next_lba(lba));
+    srb.cdb_length = 10;
+    srb.data_buffer = data.data();
+    srb.data_transfer_length = kChunk;
+    srb.sense_info_buffer = sense.data();
+    srb.sense_info_buffer_length = uint8_t(sense.size());
+    ondrel::execute_srb(drive, srb);
+    if (srb.srb_status != ondrel::srb_status::kSuccess || srb.data_transfer_length != kChunk) {
+      return state.SkipWithError("READ (10) failed");
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
+}
+
+BENCHMARK(BM_ListRoundTrip)->UseRealTime();
+BENCHMARK(BM_PassThroughRead10Socket)->ArgName("depth")->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(BM_DirectPassThroughRead10Socket)->ArgName("depth")->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(BM_Read10InProcess)->UseRealTime();
+
+// Prints the usual table and remembers the real time per iteration of the
+// 64 KiB benchmarks (by name) to report their ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.benchmark_name();
+      if (name.rfind("BM_Read10InProcess", 0) == 0) {
+        in_process_ns = run.GetAdjustedRealTime();
+      } else if (name.find("Socket") != std::string::npos) {
+        socket_runs.emplace_back(name.substr(0, name.find("/real_time")), run.GetAdjustedRealTime());
+      }
+    }
+  }
+  double in_process_ns = 0;
+  std::vector<std::pair<std::string, double>> socket_runs;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!prepare()) {
+    std::fprintf(stderr, "could not start the daemon with the bench image (folder %s)\n", setup().folder.c_str());
+    stop_daemon();
+    remove_folder();
+    return 1;
+  }
+  std::printf("image: %s (%u sectors)\n", setup().image.c_str(), setup().sectors);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.in_process_ns > 0) {
+    std::printf("READ (10) 64 KiB throughput over the socket / in-process execute_srb (target >= 0.5):\n");
+    for (const auto& [name, ns] : reporter.socket_runs) {
+      std::printf("  %-40s %.2f\n", name.c_str(), reporter.in_process_ns / ns);
+    }
+  }
+  benchmark::Shutdown();
+  stop_daemon();
+  remove_folder();
+  return 0;
+}

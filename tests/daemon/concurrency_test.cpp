@@ -1,0 +1,151 @@
+// Several clients at once: cancellation of queued requests when a drive's
+// last handle goes, and mounts racing reads.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "shared/records/control_codes.h"
+#include "shared/records/mount_request.h"
+#include "tests/daemon/daemon_fixture.h"
+
+namespace ondrel::daemon_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kRawSector = 2352;
+constexpr uint32_t kUserDataOffset = 16;  // sync and header come first in a Mode 1 sector
+
+// True when every raw sector of `data` carries the user data of the image's
+// sector at that position.
+bool raw_sectors_match(const std::vector<uint8_t>& data, const std::vector<uint8_t>& image, uint32_t lba) {
+  if (data.size() % kRawSector != 0) return false;
+  for (std::size_t i = 0; i < data.size() / kRawSector; ++i) {
+    if (std::memcmp(data.data() + i * kRawSector + kUserDataOffset, image.data() + (lba + i) * 2048, 2048) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(DaemonTest, RequestsQueuedForADriveWhoseLastHandleClosesAreCancelled) {
+  ASSERT_EQ(mount_path(client(), first_drive_id(), iso_path()).status, corv::STATUS_SUCCESS);
+  constexpr uint32_t kLba = 16, kCount = 16;
+  // Readers in a closed loop keep the one request queue busy: while one read
+  // executes, the others wait in the queue.
+  constexpr int kReaders = 6;
+  std::atomic<bool> stop{false};
+  std::atomic<int> cancelled{0}, completed{0}, wrong{0};
+  auto read_loop = [&] {
+    auto c = daemon().connect();
+    if (!c) return wrong++, void();
+    while (!stop.load()) {
+      AnswerFrame a;
+      if (!c->call(pass_through_frame({read_cd_raw_cdb(kLba, kCount), kCount * kRawSector}), &a, 60s)) {
+        wrong++;
+        return;
+      }
+      if (a.status == corv::STATUS_CANCELLED && a.information == 0 && a.output.empty()) {
+        cancelled++;
+        continue;
+      }
+      const std::size_t header = corv::pass_through_size(false) + kSenseLength;
+      const bool sound = a.status == corv::STATUS_SUCCESS && a.output.size() == header + kCount * kRawSector &&
+                         corv::decode_pass_through(a.output.data(), false).scsi_status == 0 &&
+                         raw_sectors_match({a.output.begin() + header, a.output.end()}, iso_bytes(), kLba);
+      sound ? completed++ : wrong++;
+    }
+  };
+  std::vector<std::thread> readers;
+  for (int i = 0; i < kReaders; ++i) readers.emplace_back(read_loop);
+
+  // A client that opens the drive device and goes away: the drive's cleanup
+  // cancels whatever is queued for it at that moment.
+  for (int attempt = 0; attempt < 50 && cancelled.load() == 0; ++attempt) {
+    auto holder = daemon().connect();
+    ASSERT_NE(holder, nullptr);
+    RequestFrame address;
+    address.control_code = corv::IOCTL_SCSI_GET_ADDRESS;
+    address.output_capacity = 8;
+    address.target = kTargetCdrom0;
+    ASSERT_EQ(call(*holder, address).status, corv::STATUS_SUCCESS);
+    std::this_thread::sleep_for(20ms);
+    holder.reset();
+    std::this_thread::sleep_for(50ms);
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_GT(cancelled.load(), 0) << "no read was queued when the drive's handle closed";
+  EXPECT_GT(completed.load(), 0);
+  EXPECT_EQ(wrong.load(), 0) << "every read completes whole or is cancelled";
+}
+
+TEST_F(DaemonTest, MountsRacingReadsAndQueries) {
+  const uint32_t id = first_drive_id();
+  ASSERT_EQ(set_count(client(), 2).status, corv::STATUS_SUCCESS);
+  std::atomic<bool> stop{false};
+  std::atomic<int> good_reads{0}, failed{0};
+
+  std::thread mounter([&] {
+    auto c = daemon().connect();
+    if (!c) return failed++, void();
+    while (!stop.load()) {
+      AnswerFrame a;
+      RequestFrame f;
+      f.control_code = corv::IOCTL_VDRIVE_MOUNT;
+      f.input = corv::build_path_mount_request(id, iso_path());
+      if (!c->call(f, &a, 30s) || a.status != corv::STATUS_SUCCESS) failed++;
+      f.control_code = corv::IOCTL_VDRIVE_UNMOUNT;
+      f.input = u32_bytes(id);
+      if (!c->call(f, &a, 30s) || a.status != corv::STATUS_SUCCESS) failed++;
+    }
+  });
+  auto reader = [&](uint32_t target) {
+    auto c = daemon().connect();
+    if (!c) return failed++, void();
+    while (!stop.load()) {
+      PassThroughCall pt{read10_cdb(16, 16), 16 * 2048};
+      pt.target = target;
+      pt.direct = target != 0;
+      AnswerFrame a;
+      if (!c->call(pass_through_frame(pt), &a, 30s) || a.status != corv::STATUS_SUCCESS) {
+        failed++;
+        continue;
+      }
+      const std::size_t header = corv::pass_through_size(false) + kSenseLength;
+      const corv::SCSI_PASS_THROUGH record = corv::decode_pass_through(a.output.data(), false);
+      if (record.scsi_status != 0) continue;  // no medium at that moment
+      const std::vector<uint8_t> data = pt.direct ? a.direct : std::vector<uint8_t>(a.output.begin() + header, a.output.end());
+      if (data == iso_sectors(16, 16)) {
+        good_reads++;
+      } else {
+        failed++;
+      }
+    }
+  };
+  std::thread bus_reader(reader, 0u);
+  std::thread drive_reader(reader, kTargetCdrom0);
+  std::thread querier([&] {
+    auto c = daemon().connect();
+    if (!c) return failed++, void();
+    while (!stop.load()) {
+      RequestFrame f;
+      f.control_code = corv::IOCTL_VDRIVE_QUERY;
+      f.input = u32_bytes(id);
+      f.output_capacity = 1040;
+      AnswerFrame a;
+      if (!c->call(f, &a, 30s) || a.status != corv::STATUS_SUCCESS) failed++;
+    }
+  });
+
+  std::this_thread::sleep_for(2s);
+  stop = true;
+  for (std::thread* t : {&mounter, &bus_reader, &drive_reader, &querier}) t->join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_GT(good_reads.load(), 0);
+  EXPECT_EQ(list_drives(client()).size(), 2u) << "still serving";
+}
+
+}  // namespace
+}  // namespace ondrel::daemon_test
