@@ -5,12 +5,12 @@
 
 #include "shared/records/endian.h"
 #include "tray/imagelib/file/zell_raw_file.h"
+#include "tray/imagelib/uif/uif_file_checks.h"
 
 namespace corv {
 namespace {
 
 constexpr std::size_t kUdifTrailerSize = 512;
-constexpr std::size_t kUifTrailerSize = 64;
 
 struct OpenedFile {
   std::unique_ptr<ZellRAWFile> file;
@@ -52,19 +52,6 @@ bool IsDaaImage(const char* path) {
   return std::memcmp(head, "DAA", 4) == 0 || std::memcmp(head, "DAA VOL", 8) == 0;
 }
 
-bool HasUifTrailer(const char* path, uint16_t* image_type) {
-  OpenedFile f;
-  uint8_t t[kUifTrailerSize];
-  if (!OpenForProbe(path, &f) || !ReadTail(f, t, sizeof t)) return false;
-  // Trailer fields: signature 0, image type 10 (u16), unit size 20,
-  // last-unit bytes 24, tag area offset 28 (u64); little-endian.
-  if (std::memcmp(t, "bbis", 4) != 0) return false;
-  const uint16_t type = load_le16(t + 10);
-  if (type != 8 && type != 9) return false;
-  if (load_le32(t + 20) < load_le32(t + 24)) return false;
-  if (load_le64(t + 28) > f.size - kUifTrailerSize) return false;
-  *image_type = type;
-  return true;
-}
+bool HasUifTrailer(const char* path, uint16_t* image_type) { return IsUifImage(path, image_type, nullptr); }
 
 }  // namespace corv

@@ -10,6 +10,8 @@
 #include "tray/imagelib/mds/zell_mds_image_file.h"
 #include "tray/imagelib/nrg/zell_nrg_image_file.h"
 #include "tray/imagelib/opener/create_image_file.h"
+#include "tray/imagelib/uif/zell_uif_file.h"
+#include "tray/imagelib/uif/zell_uif_image_file.h"
 
 namespace corv {
 
@@ -24,12 +26,12 @@ ZellFile* MakeImageFile(ImageKind kind) {
     case ImageKind::kCCD: return new (std::nothrow) ZellCCDImageFile;
     case ImageKind::kMDS: return new (std::nothrow) ZellMDSImageFile;
     case ImageKind::kNRG: return new (std::nothrow) ZellNRGImageFile;
-    // NOT YET AVAILABLE: these classes come with the UDIF, DAA, UIF and
+    case ImageKind::kUIF: return new (std::nothrow) ZellUIFFile;
+    case ImageKind::kUIFImage: return new (std::nothrow) ZellUIFImageFile;
+    // NOT YET AVAILABLE: these classes come with the UDIF, DAA and
     // physical-drive readers; add their cases here when they exist.
     case ImageKind::kUDIF:
     case ImageKind::kDAA:
-    case ImageKind::kUIF:
-    case ImageKind::kUIFImage:
     case ImageKind::kRawCDImage:
     case ImageKind::kNone:
       return nullptr;

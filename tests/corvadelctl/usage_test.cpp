@@ -1,0 +1,57 @@
+// corvadelctl's command line: help for every command, and the usage errors
+// that never reach the daemon.
+#include <gtest/gtest.h>
+
+#include "tests/corvadelctl/ctl_fixture.h"
+
+namespace corv::cli::testing {
+namespace {
+
+using UsageTest = CtlTest;
+
+TEST_F(UsageTest, EveryCommandHasHelp) {
+  RunResult general = ctl({"--help"});
+  ASSERT_EQ(general.exit_code, 0);
+  for (const char* command : {"list", "count", "mount", "unmount", "letter", "options"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(general.out.find(std::string("  ") + command + " "), std::string::npos) << general.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{command, "--help"}, std::vector<std::string>{"help", command}}) {
+      const RunResult help = ctl(args);
+      EXPECT_EQ(help.exit_code, 0);
+      EXPECT_EQ(help.out.rfind(std::string("usage: corvadelctl ") + command, 0), 0u) << help.out;
+    }
+  }
+}
+
+TEST_F(UsageTest, BadCommandLinesExitWith2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"--bogus", "list"},
+      {"list", "extra"},
+      {"count"},
+      {"count", "16"},
+      {"count", "-1"},
+      {"count", "x"},
+      {"mount", "1"},
+      {"mount", "one", "/a.iso"},
+      {"mount", "1", "/a.iso", "--password-file"},
+      {"mount", "--password", "secret", "1", "/a.iso"},  // no password on the command line
+      {"unmount"},
+      {"unmount", "x"},
+      {"letter", "1"},
+      {"letter", "1", "5"},
+      {"letter", "1", "EF"},
+      {"options", "bogus"},
+      {"options", "automount", "maybe"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const RunResult result = ctl(args);
+    EXPECT_EQ(result.exit_code, 2) << ::testing::PrintToString(args) << "\n" << result.err;
+    EXPECT_FALSE(result.err.empty()) << ::testing::PrintToString(args);
+  }
+}
+
+}  // namespace
+}  // namespace corv::cli::testing

@@ -1,0 +1,31 @@
+#include "tray/app/workers/worker_texts.h"
+
+#include <cstdio>
+
+#include "tray/app/texts.h"
+
+namespace corv::app::worker_texts {
+
+std::string overwrite_question(const std::string& path) {
+  const std::size_t at = kOverwriteQuestionFormat.find("%s");
+  std::string text(kOverwriteQuestionFormat.substr(0, at));
+  text += path;
+  text += kOverwriteQuestionFormat.substr(at + 2);
+  return text;
+}
+
+std::string unsupported_version_text() {
+  return std::string(texts::kUnsupportedUifVersion) + std::string(texts::kVersionHistoryAddress);
+}
+
+std::string with_percent(std::string_view format, int percent) {
+  const std::size_t at = format.find("%d%%");
+  if (at == std::string_view::npos) return std::string(format);
+  std::string text(format.substr(0, at));
+  text += std::to_string(percent);
+  text += '%';
+  text += format.substr(at + 4);
+  return text;
+}
+
+}  // namespace corv::app::worker_texts

@@ -1,0 +1,47 @@
+#pragma once
+// What every command of corvadelctl works with: the global options, the
+// driver client (connected on first use), the settings store, and the two
+// output streams. Errors go to standard error as one line each.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tray/app/client/settings_store.h"
+#include "tray/app/client/zvxdapi.h"
+
+namespace corv::cli {
+
+struct GlobalOptions {
+  std::optional<std::string> runtime_directory;  // the daemon's sockets
+  std::optional<std::string> state_directory;    // the daemon's saved state (automount)
+};
+
+class CliContext {
+ public:
+  CliContext(GlobalOptions options, std::FILE* out, std::FILE* err);
+
+  // The driver client, opened on the first call; nullptr after printing the
+  // tray program's start-up failure text when the daemon cannot be reached.
+  app::Zvxdapi* driver();
+  app::SettingsStore settings() const;
+
+  // One line to standard output / standard error.
+  void print(std::string_view line);
+  void error(std::string_view text);
+  // A usage problem of `command_synopsis`: prints it with the synopsis and
+  // answers kExitUsage.
+  int usage_error(std::string_view command_synopsis, std::string_view problem);
+
+  std::FILE* out() const { return out_; }
+  std::FILE* err() const { return err_; }
+
+ private:
+  GlobalOptions options_;
+  std::FILE* out_;
+  std::FILE* err_;
+  app::Zvxdapi driver_;
+  bool open_tried_ = false;
+};
+
+}  // namespace corv::cli

@@ -1,0 +1,44 @@
+// corvadelctl list: the drives as the drive menu shows them.
+#include "tray/app/flows/drive_summary.h"
+#include "tray/app/texts.h"
+#include "tray/cli/cli_context.h"
+#include "tray/cli/command_table.h"
+
+namespace corv::cli {
+namespace {
+
+constexpr std::string_view kSynopsis = "list";
+
+// "No Media  " without the blanks that pad it in the menu.
+std::string_view no_media_text() {
+  std::string_view text = app::texts::kNoMedia;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+int run(CliContext& context, const Arguments& args) {
+  if (!args.empty()) return context.usage_error(kSynopsis, "list takes no arguments");
+  app::Zvxdapi* driver = context.driver();
+  if (driver == nullptr) return kExitFailure;
+  for (const app::DriveSummary& drive : app::list_drive_summaries(*driver)) {
+    std::string line = std::to_string(drive.drive_id) + "\t";
+    line += drive.letter != 0 ? drive.letter : '?';
+    line += ":\t";
+    line += drive.image ? std::string(*drive.image) : std::string(no_media_text());
+    context.print(line);
+  }
+  return kExitSuccess;
+}
+
+const CommandRegistration kRegistration({
+    "list",
+    kSynopsis,
+    "show the virtual drives: identifier, letter, mounted image",
+    "Prints one line per virtual drive, in the driver's order: its identifier, its\n"
+    "drive letter (\"?:\" when it has none) and the mounted image, or \"No Media\",\n"
+    "separated by tabs. Prints nothing when the driver presents no drive.",
+    run,
+});
+
+}  // namespace
+}  // namespace corv::cli

@@ -1,0 +1,128 @@
+// corvadelctl compress: the compress dialog's run on a terminal.
+#include <optional>
+#include <string>
+
+#include "shared/crypto/secure_clear.h"
+#include "tray/app/terminal_texts.h"
+#include "tray/app/workers/compress_worker.h"
+#include "tray/app/workers/run_outcome.h"
+#include "tray/app/workers/worker_texts.h"
+#include "tray/cli/command_table.h"
+#include "tray/cli/image_commands/command_line.h"
+#include "tray/cli/image_commands/image_command_texts.h"
+#include "tray/cli/image_commands/image_commands.h"
+#include "tray/cli/image_commands/terminal_run.h"
+#include "tray/cli/terminal_password.h"
+
+namespace corv::cli {
+namespace {
+
+constexpr std::string_view kSynopsis = "compress [--password | --password-file FILE] SRC DST.uif";
+constexpr std::string_view kHelp =
+    "Compresses the disc image SRC into the UIF image DST, as \"Compress CD/DVD image ...\"\n"
+    "does. ISO and other single-track images are stored as they are; CUE, CCD, MDS and NRG\n"
+    "images keep their track table and description files. An existing DST is overwritten\n"
+    "only after a Yes on the terminal. Progress goes to standard error; Ctrl-C cancels\n"
+    "and removes the partial DST.\n"
+    "\n"
+    "  --password             protect DST with a password (at most 31 characters), asked\n"
+    "                         twice on the terminal without echo\n"
+    "  --password-file FILE   protect DST with the password on the first line of FILE\n"
+    "                         (a password is never taken from the command line)";
+
+class TerminalCompressUi final : public app::CompressUi {
+ public:
+  explicit TerminalCompressUi(app::CompressInputs inputs) : inputs_(std::move(inputs)), progress_(stderr) {}
+  ~TerminalCompressUi() override {
+    if (!inputs_.password.empty()) secure_clear(inputs_.password.data(), inputs_.password.size());
+  }
+  app::CompressInputs read_inputs() override { return inputs_; }
+  bool confirm_overwrite(const std::string& question) override {
+    progress_.finish();
+    return ask_yes_no_on_terminal(stderr, question);
+  }
+  void show_progress(const app::ProgressDisplay& display) override { progress_.show(display); }
+  void finish() { progress_.finish(); }
+
+ private:
+  app::CompressInputs inputs_;
+  TerminalProgress progress_;
+};
+
+// The password from the file, or typed twice; nothing after printing why.
+std::optional<std::string> gather_password(const ParsedArguments& args) {
+  std::optional<std::string> password;
+  if (const std::optional<std::string> file = args.value("--password-file")) {
+    password = read_password_file(*file);
+    if (!password) {
+      print_line(stderr, app::terminal_texts::kPasswordFileUnreadable);
+      return std::nullopt;
+    }
+  } else {
+    password = read_password_from_terminal(image_texts::kPasswordPrompt);
+    if (!password) {
+      print_line(stderr, image_texts::kNoTerminalForPassword);
+      return std::nullopt;
+    }
+    std::optional<std::string> confirmation = read_password_from_terminal(image_texts::kConfirmPasswordPrompt);
+    const bool same = confirmation && *confirmation == *password;
+    if (confirmation && !confirmation->empty()) secure_clear(confirmation->data(), confirmation->size());
+    if (!same) {
+      secure_clear(password->data(), password->size());
+      print_line(stderr, app::worker_texts::kPasswordMismatch);
+      return std::nullopt;
+    }
+  }
+  std::optional<std::string_view> problem;
+  if (password->empty()) problem = image_texts::kPasswordEmpty;
+  if (password->size() > app::worker_texts::kCompressPasswordMaxLength) problem = image_texts::kPasswordTooLong;
+  if (problem) {
+    if (!password->empty()) secure_clear(password->data(), password->size());
+    print_line(stderr, *problem);
+    return std::nullopt;
+  }
+  return password;
+}
+
+}  // namespace
+
+int run_compress_command(int argc, char** argv) {
+  const ParsedArguments args = parse_arguments(argc, argv, {"--password"}, {"--password-file"});
+  if (args.help) {
+    print_help(stdout, kSynopsis, kHelp);
+    return kExitSuccess;
+  }
+  if (args.problem) return usage_error(kSynopsis, *args.problem);
+  if (args.positional.size() != 2) return usage_error(kSynopsis, "compress takes a source and a target");
+
+  app::CompressInputs inputs;
+  inputs.source = args.positional[0];
+  inputs.target = args.positional[1];
+  inputs.protect = args.has("--password") || args.value("--password-file").has_value();
+  if (inputs.protect) {
+    std::optional<std::string> password = gather_password(args);
+    if (!password) return kExitFailure;
+    inputs.password = std::move(*password);
+  }
+
+  app::RunFields fields;
+  TerminalCompressUi ui(std::move(inputs));
+  {
+    CancelOnInterrupt cancel_on_ctrl_c(fields);
+    app::CompressWorker(ui, fields).run();
+  }
+  ui.finish();
+  const app::RunOutcome outcome = app::compress_outcome(fields.result.load(), fields.cancel_requested());
+  if (outcome.error_message) {
+    print_line(stderr, *outcome.error_message);
+    return kExitFailure;
+  }
+  if (fields.cancel_requested()) {
+    print_line(stderr, outcome.caption);
+    return kExitFailure;
+  }
+  print_line(stdout, outcome.caption);
+  return kExitSuccess;
+}
+
+}  // namespace corv::cli

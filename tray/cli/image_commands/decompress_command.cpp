@@ -1,0 +1,109 @@
+// corvadelctl decompress: the decompress dialog's run on a terminal.
+#include <optional>
+#include <string>
+
+#include "shared/crypto/secure_clear.h"
+#include "tray/app/terminal_texts.h"
+#include "tray/app/texts.h"
+#include "tray/app/workers/decompress_worker.h"
+#include "tray/app/workers/run_outcome.h"
+#include "tray/cli/command_table.h"
+#include "tray/cli/image_commands/command_line.h"
+#include "tray/cli/image_commands/image_commands.h"
+#include "tray/cli/image_commands/terminal_run.h"
+#include "tray/cli/terminal_password.h"
+
+namespace corv::cli {
+namespace {
+
+constexpr std::string_view kSynopsis = "decompress [--password-file FILE] SRC.uif OUTNAME";
+constexpr std::string_view kHelp =
+    "Verifies the UIF image SRC and writes the image it holds, as \"Decompress UIF Image ...\"\n"
+    "does. The extension of OUTNAME is replaced by the one of the image kind: OUTNAME.iso\n"
+    "for a data image; OUTNAME.cue and .bin, .mds and .mdf, .ccd, .sub and .img, or .nrg\n"
+    "for a multi-track image. Existing files are overwritten only after a Yes on the\n"
+    "terminal. Progress goes to standard error; Ctrl-C cancels and removes what the run\n"
+    "wrote.\n"
+    "\n"
+    "  --password-file FILE   the password of a protected image, from the first line of\n"
+    "                         FILE instead of the terminal (a password is never taken from\n"
+    "                         the command line)";
+
+class TerminalDecompressUi final : public app::DecompressUi {
+ public:
+  TerminalDecompressUi(app::DecompressInputs inputs, std::optional<std::string> file_password)
+      : inputs_(std::move(inputs)),
+        from_file_(file_password.has_value()),
+        file_password_(std::move(file_password)),
+        progress_(stderr) {}
+  ~TerminalDecompressUi() override { forget_file_password(); }
+
+  app::DecompressInputs read_inputs() override { return inputs_; }
+  bool confirm_overwrite(const std::string& question) override {
+    progress_.finish();
+    return ask_yes_no_on_terminal(stderr, question);
+  }
+  // The file's password is offered once; the terminal is asked every time.
+  std::optional<std::string> ask_password() override {
+    progress_.finish();
+    if (from_file_) {
+      std::optional<std::string> password = std::move(file_password_);
+      file_password_.reset();
+      return password;  // nothing on the later attempts
+    }
+    std::optional<std::string> typed =
+        read_password_from_terminal(std::string(app::texts::kPasswordLabel) + " ");
+    if (!typed) print_line(stderr, app::terminal_texts::kNoPasswordSource);
+    return typed;
+  }
+  void show_progress(const app::ProgressDisplay& display) override { progress_.show(display); }
+  void finish() { progress_.finish(); }
+
+ private:
+  void forget_file_password() {
+    if (file_password_ && !file_password_->empty()) secure_clear(file_password_->data(), file_password_->size());
+    file_password_.reset();
+  }
+
+  app::DecompressInputs inputs_;
+  bool from_file_;
+  std::optional<std::string> file_password_;
+  TerminalProgress progress_;
+};
+
+}  // namespace
+
+int run_decompress_command(int argc, char** argv) {
+  const ParsedArguments args = parse_arguments(argc, argv, {}, {"--password-file"});
+  if (args.help) {
+    print_help(stdout, kSynopsis, kHelp);
+    return kExitSuccess;
+  }
+  if (args.problem) return usage_error(kSynopsis, *args.problem);
+  if (args.positional.size() != 2) return usage_error(kSynopsis, "decompress takes a UIF image and an output name");
+
+  std::optional<std::string> file_password;
+  if (const std::optional<std::string> file = args.value("--password-file")) {
+    file_password = read_password_file(*file);
+    if (!file_password) {
+      print_line(stderr, app::terminal_texts::kPasswordFileUnreadable);
+      return kExitFailure;
+    }
+  }
+  app::RunFields fields;
+  TerminalDecompressUi ui({args.positional[0], args.positional[1]}, std::move(file_password));
+  {
+    CancelOnInterrupt cancel_on_ctrl_c(fields);
+    app::DecompressWorker(ui, fields).run();
+  }
+  ui.finish();
+  const app::RunOutcome outcome = app::decompress_outcome(fields.result.load(), fields.cancel_requested());
+  if (outcome.error_message) {
+    print_line(stderr, *outcome.error_message);
+    return kExitFailure;
+  }
+  print_line(fields.cancel_requested() ? stderr : stdout, outcome.caption);
+  return fields.cancel_requested() || fields.result.load() != 0 ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace corv::cli

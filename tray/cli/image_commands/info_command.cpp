@@ -1,0 +1,89 @@
+// corvadelctl info: how the image library sees an image file.
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/records/mount_request.h"
+#include "tray/cli/command_table.h"
+#include "tray/cli/image_commands/command_line.h"
+#include "tray/cli/image_commands/image_command_texts.h"
+#include "tray/cli/image_commands/image_commands.h"
+#include "tray/imagelib/opener/create_image_file.h"
+#include "tray/imagelib/uif/layout_mount_record.h"
+#include "tray/imagelib/uif/uif_file_checks.h"
+
+namespace corv::cli {
+namespace {
+
+constexpr std::string_view kSynopsis = "info IMAGE";
+constexpr std::string_view kHelp =
+    "Prints the class the image library's opener chooses for IMAGE. For a UIF image\n"
+    "also its image type (8 data image, 9 multi-track image) and format version; for a\n"
+    "CUE, CCD, MDS or NRG image the track table that mounting it would send: the data\n"
+    "file, the description file and one line per entry (session, POINT, ADR/CONTROL,\n"
+    "address, track mode, length in sectors, file offset and stride in bytes).";
+
+const char* point_name(uint8_t point, char* buffer, std::size_t size) {
+  if (point == 0xA0) return "A0";
+  if (point == 0xA1) return "A1";
+  if (point == 0xA2) return "A2";
+  std::snprintf(buffer, size, "%u", unsigned(point));
+  return buffer;
+}
+
+bool print_track_table(const std::vector<uint8_t>& record) {
+  MountRequestView view;
+  if (parse_mount_request(record.data(), record.size(), &view) != STATUS_SUCCESS || !view.is_table_form()) {
+    return false;
+  }
+  const TrackTableView& table = view.table;
+  std::printf("data file: %.*s\n", int(table.data_path.size()), table.data_path.data());
+  std::printf("description file: %.*s\n", int(table.descriptor_path.size()), table.descriptor_path.data());
+  std::printf("entries: %u\n", table.entry_count);
+  std::printf("%-7s %-5s %-7s %-8s %-4s %-8s %-12s %s\n", "session", "point", "adr/ctl", "address", "mode", "length",
+              "file offset", "stride");
+  for (uint32_t i = 0; i < table.entries_inside(); ++i) {
+    const ZVX_TRACK_STRUCTURE e = table.entry(i);
+    char number[8];
+    char address[16];
+    std::snprintf(address, sizeof address, "%02u:%02u:%02u", unsigned(e.pmin), unsigned(e.psec), unsigned(e.pframe));
+    std::printf("%-7u %-5s 0x%02X    %-8s %-4u %-8u %-12" PRIu64 " %u\n", unsigned(e.session),
+                point_name(e.point, number, sizeof number), unsigned(e.adr_control), address,
+                unsigned(e.track_mode), e.length, e.file_offset, e.stride);
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_info_command(int argc, char** argv) {
+  const ParsedArguments args = parse_arguments(argc, argv, {}, {});
+  if (args.help) {
+    print_help(stdout, kSynopsis, kHelp);
+    return kExitSuccess;
+  }
+  if (args.problem) return usage_error(kSynopsis, *args.problem);
+  if (args.positional.size() != 1) return usage_error(kSynopsis, "info takes one image");
+  const std::string& path = args.positional[0];
+
+  const ImageKind kind = ClassifyImage(path.c_str(), 0);
+  std::printf("class: %s\n", ImageKindName(kind));
+  uint16_t type = 0, version = 0;
+  if ((kind == ImageKind::kUIF || kind == ImageKind::kUIFImage) && IsUifImage(path.c_str(), &type, &version)) {
+    std::printf("UIF image type: %u\nUIF version: %u\n", unsigned(type), unsigned(version));
+  }
+  int status = kExitSuccess;
+  if (kind == ImageKind::kCUE || kind == ImageKind::kCCD || kind == ImageKind::kMDS || kind == ImageKind::kNRG) {
+    const std::optional<std::vector<uint8_t>> record = BuildLayoutMountRecord(path.c_str());
+    if (!record || !print_track_table(*record)) {
+      print_line(stderr, image_texts::kNoTrackTable);
+      status = kExitFailure;
+    }
+  }
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace corv::cli
