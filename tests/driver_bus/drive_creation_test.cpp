@@ -98,6 +98,67 @@ TEST(DriveCreation, RemovalOfADisplacedDriveKeepsTheNewDrivesRecord) {
   EXPECT_TRUE(target_keys_exist(h, 1));
 }
 
+// A drive created and marked absent before any relations answer named it is
+// unknown to the platform, so no remove will ever come for it: the relations
+// answer itself must end it, saved values included, or it would come back at
+// the next start.
+TEST(DriveCreation, DriveMarkedAbsentBeforeTheFirstRelationsAnswerIsEndedByIt) {
+  TempDir state;
+  {
+    BusHarness h(state.path());
+    ASSERT_EQ(h.add_bus(), corv::STATUS_SUCCESS);
+    BusContext& bus = h.bus();
+    // The test sends the relations query itself, so none runs in between.
+    h.kernel().pnp().stop();
+    DriveRef unseen;
+    ASSERT_EQ(create_drive(bus, allocate_drive_id(h.globals()), &unseen), corv::STATUS_SUCCESS);
+    ASSERT_TRUE(has_parameter(h, "1"));
+    ASSERT_EQ(mark_drive_absent(bus, unseen->drive_id()), corv::STATUS_SUCCESS);
+
+    auto relations = corv::platform::build_pnp_request(pnp_minor::kQueryDeviceRelations);
+    relations->relation_type = corv::platform::RelationType::kBus;
+    corv::platform::send_request(*h.bus_device(), *relations);
+    ASSERT_EQ(relations->io_status.status, corv::STATUS_SUCCESS);
+    EXPECT_EQ(relations->relations.size(), 1u);
+
+    EXPECT_TRUE(unseen->self->deleted());
+    EXPECT_EQ(unseen->pnp_state.load(), PnpState::kDeleted);
+    EXPECT_EQ(drives_of(bus).size(), 1u);
+    EXPECT_FALSE(has_parameter(h, "1"));
+    EXPECT_FALSE(target_keys_exist(h, 1));
+    EXPECT_TRUE(has_parameter(h, "0"));
+  }
+  BusHarness restarted(state.path());
+  ASSERT_EQ(restarted.add_bus(), corv::STATUS_SUCCESS);
+  EXPECT_EQ(present_slots(restarted.bus()), std::vector<uint32_t>{0});
+}
+
+// A drive the platform has seen is left for the platform's remove: the
+// relations answer that leaves it out only marks it reported missing.
+TEST(DriveCreation, ReportedDriveMarkedAbsentWaitsForThePlatformsRemove) {
+  TempDir state;
+  BusHarness h(state.path());
+  ASSERT_EQ(h.add_bus(), corv::STATUS_SUCCESS);
+  BusContext& bus = h.bus();
+  DriveRef seen;
+  ASSERT_EQ(create_drive(bus, allocate_drive_id(h.globals()), &seen), corv::STATUS_SUCCESS);
+  h.settle();
+  h.kernel().pnp().stop();
+  ASSERT_EQ(mark_drive_absent(bus, seen->drive_id()), corv::STATUS_SUCCESS);
+
+  auto relations = corv::platform::build_pnp_request(pnp_minor::kQueryDeviceRelations);
+  relations->relation_type = corv::platform::RelationType::kBus;
+  corv::platform::send_request(*h.bus_device(), *relations);
+  EXPECT_EQ(relations->relations.size(), 1u);
+  EXPECT_FALSE(seen->self->deleted());
+  EXPECT_TRUE(has_parameter(h, "1"));
+
+  corv::platform::DeviceRef top = corv::platform::attached_top(*seen->self);
+  EXPECT_EQ(send_pnp(*top, pnp_minor::kRemoveDevice)->io_status.status, corv::STATUS_SUCCESS);
+  EXPECT_TRUE(seen->self->deleted());
+  EXPECT_FALSE(has_parameter(h, "1"));
+}
+
 TEST(DriveCreation, RefusedCreations) {
   TempDir state;
   BusHarness h(state.path());

@@ -1,5 +1,6 @@
 // Plug and Play requests on the bus device.
 #include <mutex>
+#include <vector>
 
 #include "driver/core/bus/bus_names.h"
 #include "driver/core/bus/bus_routines.h"
@@ -111,17 +112,31 @@ NTSTATUS remove(BusContext& bus, Request& request) {
   return status;
 }
 
+// A drive marked absent before any relations answer named it is unknown to
+// the platform, which therefore never sends it a remove: the bus ends it here,
+// as that remove would (out of its slot, device map keys and saved values
+// deleted, command state freed, device deleted). Left alone it would keep its
+// saved values and come back at the next start.
 NTSTATUS bus_relations(BusContext& bus, Request& request) {
+  std::vector<DriveRef> never_reported;
   {
     std::lock_guard<std::mutex> guard(bus.lock);
-    for (const DriveRef& drive : bus.drives) {
+    const std::vector<DriveRef> drives = bus.drives;
+    for (const DriveRef& drive : drives) {
       if (drive->present) {
         request.relations.push_back(drive->self->ref());
-      } else {
-        drive->reported_missing = true;
+        drive->reported_present = true;
+        continue;
       }
+      drive->reported_missing = true;
+      if (drive->reported_present) continue;
+      drive->pnp_state.store(PnpState::kDeleted);
+      take_drive_out_of_bus_locked(bus, *drive);
+      drive->parent.store(nullptr);
+      never_reported.push_back(drive);
     }
   }
+  for (const DriveRef& drive : never_reported) free_drive(*drive);
   return succeed_and_pass_down(bus, request);
 }
 

@@ -3,7 +3,7 @@
 // command state (DriveContext: identity, SCSI address, image, media, mode and
 // region state, drive lock) with what the bus and Plug and Play keep per drive.
 //
-// Locking: `present` and `reported_missing` and the drive's place in the bus's
+// Locking: `present`, `reported_present`, `reported_missing` and the drive's place in the bus's
 // list and slot table are guarded by the bus lock; `parent` is cleared under
 // the bus lock when the drive is unlinked from a bus that goes away. The PnP
 // and power fields are written by the drive's own Plug and Play and power
@@ -35,6 +35,7 @@ struct DriveRecord : OndrelExtension {
   // --- guarded by the bus lock ---
   bool present = true;            // cleared by mark_drive_absent
   bool reported_missing = false;  // left out of a bus relations answer
+  bool reported_present = false;  // named in a bus relations answer at least once
 
   // Identity (drive_id; address.target_id is the slot) and command state.
   DriveContext drive;
