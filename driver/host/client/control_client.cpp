@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "driver/host/socket/socket_io.h"
 #include "shared/records/endian.h"
 
 namespace corv::host {
+namespace {
+
+constexpr auto kSendTimeout = std::chrono::seconds(30);
+
+}  // namespace
 
 std::unique_ptr<ControlClient> ControlClient::connect(const std::string& socket_path, int* error) {
   int fd = connect_unix(socket_path);
@@ -22,22 +26,34 @@ std::unique_ptr<ControlClient> ControlClient::connect(const std::string& socket_
 
 ControlClient::~ControlClient() { ::close(fd_); }
 
-bool ControlClient::send(const RequestFrame& frame) { return send_bytes(encode_request(frame)); }
+// The header and the frame's two byte runs go to the socket together, without
+// being joined into one buffer first.
+bool ControlClient::send(const RequestFrame& frame) {
+  uint8_t header[request_frame::kHeaderSize];
+  encode_request_header(frame, header);
+  const std::span<const uint8_t> pieces[] = {header, frame.input, frame.direct};
+  return write_gather(fd_, pieces, -1, std::chrono::steady_clock::now() + kSendTimeout) == IoResult::kOk;
+}
 
 bool ControlClient::send_bytes(std::span<const uint8_t> bytes) {
-  return write_exact(fd_, bytes.data(), bytes.size(), -1, std::chrono::steady_clock::now() + std::chrono::seconds(30)) ==
+  return write_exact(fd_, bytes.data(), bytes.size(), -1, std::chrono::steady_clock::now() + kSendTimeout) ==
          IoResult::kOk;
 }
 
+// The output and direct bytes are read straight into the answer's vectors,
+// whose storage is reused when the caller passes the same answer again.
 bool ControlClient::receive(AnswerFrame* answer, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  uint8_t length_field[answer_frame::kFrameLength.width];
-  if (read_exact(fd_, length_field, sizeof length_field, -1, deadline) != IoResult::kOk) return false;
-  const uint32_t frame_length = load_le32(length_field);
-  if (!answer_length_acceptable(frame_length)) return false;
-  std::vector<uint8_t> body(frame_length);
-  if (read_exact(fd_, body.data(), body.size(), -1, deadline) != IoResult::kOk) return false;
-  return decode_answer_body(body, answer);
+  uint8_t header_bytes[answer_frame::kHeaderSize];
+  if (read_exact(fd_, header_bytes, sizeof header_bytes, -1, deadline) != IoResult::kOk) return false;
+  AnswerHeader header;
+  if (!decode_answer_header(header_bytes, &header)) return false;
+  answer->status = header.status;
+  answer->information = header.information;
+  answer->output.resize(header.output_length);
+  answer->direct.resize(header.direct_length);
+  return read_exact(fd_, answer->output.data(), header.output_length, -1, deadline) == IoResult::kOk &&
+         read_exact(fd_, answer->direct.data(), header.direct_length, -1, deadline) == IoResult::kOk;
 }
 
 bool ControlClient::call(const RequestFrame& frame, AnswerFrame* answer, std::chrono::milliseconds timeout) {

@@ -1,5 +1,7 @@
 #include "driver/host/frame/control_frame.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "shared/records/endian.h"
@@ -12,11 +14,19 @@ void append(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes) {
 }
 
 static_assert(request_frame::kFrameLength.width == answer_frame::kFrameLength.width);
+constexpr std::size_t kLengthWidth = request_frame::kFrameLength.width;
 
-// A u32 field of a frame read from its body (the bytes after the length field).
-// REQUIRES: the field lies inside the body.
-uint32_t body_field(std::span<const uint8_t> body, FieldSpec field) {
-  return load_le32(body.data() + (field.offset - request_frame::kFrameLength.width));
+uint32_t field(std::span<const uint8_t> bytes, FieldSpec spec) { return load_le32(bytes.data() + spec.offset); }
+
+// A whole header rebuilt from a frame body (the bytes after the length field),
+// for the decoders that are handed the body in one piece. False when the body
+// is shorter than the rest of the header.
+template <std::size_t N>
+bool header_of_body(std::span<const uint8_t> body, std::array<uint8_t, N>* header) {
+  if (body.size() < N - kLengthWidth || body.size() > UINT32_MAX) return false;
+  store_le32(header->data(), static_cast<uint32_t>(body.size()));
+  std::copy_n(body.begin(), N - kLengthWidth, header->begin() + kLengthWidth);
+  return true;
 }
 
 }  // namespace
@@ -26,51 +36,77 @@ bool request_length_acceptable(uint32_t frame_length) {
          uint64_t(frame_length) + request_frame::kFrameLength.width <= kMaxRequestBytes;
 }
 
-NTSTATUS decode_request_body(std::span<const uint8_t> body, RequestFrame* frame) {
+NTSTATUS decode_request_header(std::span<const uint8_t, request_frame::kHeaderSize> bytes, RequestHeader* header) {
   namespace R = request_frame;
-  if (body.size() > UINT32_MAX || !request_length_acceptable(static_cast<uint32_t>(body.size()))) {
-    return STATUS_INVALID_PARAMETER;
-  }
-  const uint64_t input_length = body_field(body, R::kInputLength);
-  const uint64_t output_capacity = body_field(body, R::kOutputCapacity);
-  const uint64_t direct_length = body_field(body, R::kDirectLength);
-  if (R::kCountedHeader + input_length + direct_length != body.size()) return STATUS_INVALID_PARAMETER;
-  if (R::kFrameLength.width + body.size() + output_capacity > kMaxRequestBytes) return STATUS_INVALID_PARAMETER;
-  frame->control_code = body_field(body, R::kControlCode);
-  frame->flags = body_field(body, R::kFlags);
-  frame->target = body_field(body, R::kTarget);
-  frame->output_capacity = static_cast<uint32_t>(output_capacity);
-  const uint8_t* input = body.data() + R::kCountedHeader;
-  frame->input.assign(input, input + input_length);
-  frame->direct.assign(input + input_length, input + input_length + direct_length);
+  const uint32_t frame_length = field(bytes, R::kFrameLength);
+  if (!request_length_acceptable(frame_length)) return STATUS_INVALID_PARAMETER;
+  const uint64_t input_length = field(bytes, R::kInputLength);
+  const uint64_t output_capacity = field(bytes, R::kOutputCapacity);
+  const uint64_t direct_length = field(bytes, R::kDirectLength);
+  if (R::kCountedHeader + input_length + direct_length != frame_length) return STATUS_INVALID_PARAMETER;
+  if (kLengthWidth + frame_length + output_capacity > kMaxRequestBytes) return STATUS_INVALID_PARAMETER;
+  header->frame_length = frame_length;
+  header->control_code = field(bytes, R::kControlCode);
+  header->flags = field(bytes, R::kFlags);
+  header->target = field(bytes, R::kTarget);
+  header->input_length = static_cast<uint32_t>(input_length);
+  header->output_capacity = static_cast<uint32_t>(output_capacity);
+  header->direct_length = static_cast<uint32_t>(direct_length);
   return STATUS_SUCCESS;
 }
 
-std::vector<uint8_t> encode_answer(const AnswerFrame& answer) {
+NTSTATUS decode_request_body(std::span<const uint8_t> body, RequestFrame* frame) {
+  std::array<uint8_t, request_frame::kHeaderSize> bytes;
+  RequestHeader header;
+  if (!header_of_body(body, &bytes)) return STATUS_INVALID_PARAMETER;
+  const NTSTATUS status = decode_request_header(bytes, &header);
+  if (!nt_success(status)) return status;
+  frame->control_code = header.control_code;
+  frame->flags = header.flags;
+  frame->target = header.target;
+  frame->output_capacity = header.output_capacity;
+  const uint8_t* input = body.data() + request_frame::kCountedHeader;
+  frame->input.assign(input, input + header.input_length);
+  const uint8_t* direct = input + header.input_length;
+  frame->direct.assign(direct, direct + header.direct_length);
+  return STATUS_SUCCESS;
+}
+
+void encode_answer_header(const AnswerHeader& header, std::span<uint8_t, answer_frame::kHeaderSize> bytes) {
   namespace A = answer_frame;
-  std::vector<uint8_t> out(A::kHeaderSize);
-  store_le32(out.data() + A::kFrameLength.offset,
-             static_cast<uint32_t>(A::kCountedHeader + answer.output.size() + answer.direct.size()));
-  store_le32(out.data() + A::kStatus.offset, answer.status);
-  store_le32(out.data() + A::kInformation.offset, answer.information);
-  store_le32(out.data() + A::kOutputLength.offset, static_cast<uint32_t>(answer.output.size()));
-  store_le32(out.data() + A::kDirectLength.offset, static_cast<uint32_t>(answer.direct.size()));
+  store_le32(bytes.data() + A::kFrameLength.offset,
+             static_cast<uint32_t>(A::kCountedHeader + uint64_t(header.output_length) + header.direct_length));
+  store_le32(bytes.data() + A::kStatus.offset, header.status);
+  store_le32(bytes.data() + A::kInformation.offset, header.information);
+  store_le32(bytes.data() + A::kOutputLength.offset, header.output_length);
+  store_le32(bytes.data() + A::kDirectLength.offset, header.direct_length);
+}
+
+std::vector<uint8_t> encode_answer(const AnswerFrame& answer) {
+  std::vector<uint8_t> out(answer_frame::kHeaderSize);
+  encode_answer_header(AnswerHeader{answer.status, answer.information, static_cast<uint32_t>(answer.output.size()),
+                                    static_cast<uint32_t>(answer.direct.size())},
+                       std::span<uint8_t, answer_frame::kHeaderSize>(out.data(), answer_frame::kHeaderSize));
   append(&out, answer.output);
   append(&out, answer.direct);
   return out;
 }
 
-std::vector<uint8_t> encode_request(const RequestFrame& frame) {
+void encode_request_header(const RequestFrame& frame, std::span<uint8_t, request_frame::kHeaderSize> bytes) {
   namespace R = request_frame;
-  std::vector<uint8_t> out(R::kHeaderSize);
-  store_le32(out.data() + R::kFrameLength.offset,
+  store_le32(bytes.data() + R::kFrameLength.offset,
              static_cast<uint32_t>(R::kCountedHeader + frame.input.size() + frame.direct.size()));
-  store_le32(out.data() + R::kControlCode.offset, frame.control_code);
-  store_le32(out.data() + R::kFlags.offset, frame.flags);
-  store_le32(out.data() + R::kTarget.offset, frame.target);
-  store_le32(out.data() + R::kInputLength.offset, static_cast<uint32_t>(frame.input.size()));
-  store_le32(out.data() + R::kOutputCapacity.offset, frame.output_capacity);
-  store_le32(out.data() + R::kDirectLength.offset, static_cast<uint32_t>(frame.direct.size()));
+  store_le32(bytes.data() + R::kControlCode.offset, frame.control_code);
+  store_le32(bytes.data() + R::kFlags.offset, frame.flags);
+  store_le32(bytes.data() + R::kTarget.offset, frame.target);
+  store_le32(bytes.data() + R::kInputLength.offset, static_cast<uint32_t>(frame.input.size()));
+  store_le32(bytes.data() + R::kOutputCapacity.offset, frame.output_capacity);
+  store_le32(bytes.data() + R::kDirectLength.offset, static_cast<uint32_t>(frame.direct.size()));
+}
+
+std::vector<uint8_t> encode_request(const RequestFrame& frame) {
+  std::vector<uint8_t> out(request_frame::kHeaderSize);
+  encode_request_header(frame, std::span<uint8_t, request_frame::kHeaderSize>(out.data(), request_frame::kHeaderSize));
   append(&out, frame.input);
   append(&out, frame.direct);
   return out;
@@ -81,17 +117,30 @@ bool answer_length_acceptable(uint32_t frame_length) {
          uint64_t(frame_length) + answer_frame::kFrameLength.width <= kMaxAnswerBytes + answer_frame::kHeaderSize;
 }
 
-bool decode_answer_body(std::span<const uint8_t> body, AnswerFrame* answer) {
+bool decode_answer_header(std::span<const uint8_t, answer_frame::kHeaderSize> bytes, AnswerHeader* header) {
   namespace A = answer_frame;
-  if (body.size() < A::kCountedHeader) return false;
-  const uint64_t output_length = body_field(body, A::kOutputLength);
-  const uint64_t direct_length = body_field(body, A::kDirectLength);
-  if (A::kCountedHeader + output_length + direct_length != body.size()) return false;
-  answer->status = body_field(body, A::kStatus);
-  answer->information = body_field(body, A::kInformation);
-  const uint8_t* output = body.data() + A::kCountedHeader;
-  answer->output.assign(output, output + output_length);
-  answer->direct.assign(output + output_length, output + output_length + direct_length);
+  const uint32_t frame_length = field(bytes, A::kFrameLength);
+  if (!answer_length_acceptable(frame_length)) return false;
+  const uint64_t output_length = field(bytes, A::kOutputLength);
+  const uint64_t direct_length = field(bytes, A::kDirectLength);
+  if (A::kCountedHeader + output_length + direct_length != frame_length) return false;
+  header->status = field(bytes, A::kStatus);
+  header->information = field(bytes, A::kInformation);
+  header->output_length = static_cast<uint32_t>(output_length);
+  header->direct_length = static_cast<uint32_t>(direct_length);
+  return true;
+}
+
+bool decode_answer_body(std::span<const uint8_t> body, AnswerFrame* answer) {
+  std::array<uint8_t, answer_frame::kHeaderSize> bytes;
+  AnswerHeader header;
+  if (!header_of_body(body, &bytes) || !decode_answer_header(bytes, &header)) return false;
+  answer->status = header.status;
+  answer->information = header.information;
+  const uint8_t* output = body.data() + answer_frame::kCountedHeader;
+  answer->output.assign(output, output + header.output_length);
+  const uint8_t* direct = output + header.output_length;
+  answer->direct.assign(direct, direct + header.direct_length);
   return true;
 }
 

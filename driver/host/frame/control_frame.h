@@ -82,9 +82,35 @@ struct AnswerFrame {
   std::vector<uint8_t> direct;
 };
 
+// The fixed parts of the frames, decoded: what a reader needs to know how many
+// bytes follow and where they belong. Readers that place the variable parts
+// straight into their final buffers work from these.
+struct RequestHeader {
+  uint32_t frame_length = 0;
+  uint32_t control_code = 0;
+  uint32_t flags = 0;
+  uint32_t target = kTargetOwnDevice;
+  uint32_t input_length = 0;
+  uint32_t output_capacity = 0;
+  uint32_t direct_length = 0;
+};
+
+struct AnswerHeader {
+  NTSTATUS status = STATUS_SUCCESS;
+  uint32_t information = 0;
+  uint32_t output_length = 0;
+  uint32_t direct_length = 0;
+};
+
 // Server side. Whether a request frame of this length (the first field) may be
 // read at all; a longer one is refused before its body is read.
 bool request_length_acceptable(uint32_t frame_length);
+// Decodes request_frame::kHeaderSize bytes (length field included).
+// STATUS_INVALID_PARAMETER when the lengths disagree or exceed the bound.
+NTSTATUS decode_request_header(std::span<const uint8_t, request_frame::kHeaderSize> bytes, RequestHeader* header);
+// The answer header for `output_length` output bytes and `direct_length`
+// direct bytes, written to answer_frame::kHeaderSize bytes.
+void encode_answer_header(const AnswerHeader& header, std::span<uint8_t, answer_frame::kHeaderSize> bytes);
 // Decodes the frame-length bytes after the length field.
 // STATUS_INVALID_PARAMETER when the lengths disagree or exceed the bound.
 NTSTATUS decode_request_body(std::span<const uint8_t> body, RequestFrame* frame);
@@ -92,7 +118,12 @@ std::vector<uint8_t> encode_answer(const AnswerFrame& answer);
 
 // Client side.
 std::vector<uint8_t> encode_request(const RequestFrame& frame);
+// The request header of `frame`, written to request_frame::kHeaderSize bytes.
+void encode_request_header(const RequestFrame& frame, std::span<uint8_t, request_frame::kHeaderSize> bytes);
 bool answer_length_acceptable(uint32_t frame_length);
+// Decodes answer_frame::kHeaderSize bytes (length field included). False when
+// the lengths disagree or exceed the bound.
+bool decode_answer_header(std::span<const uint8_t, answer_frame::kHeaderSize> bytes, AnswerHeader* header);
 // False when the lengths disagree.
 bool decode_answer_body(std::span<const uint8_t> body, AnswerFrame* answer);
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,73 +29,88 @@ NTSTATUS send_simple(platform::Device& device, uint8_t major_function) {
   return platform::send_request(device, request);
 }
 
+// Buffers a connection keeps between requests so that a steady stream of reads
+// does not allocate (and fault in) fresh pages for every frame. Larger ones
+// are dropped after use rather than held by an idle connection.
+constexpr std::size_t kKeptBufferBytes = 1u << 20;
+
+void keep_buffer(std::vector<uint8_t>* kept, std::vector<uint8_t>&& used) {
+  if (used.capacity() <= kKeptBufferBytes) *kept = std::move(used);
+}
+
 class Session {
  public:
   Session(int fd, const ConnectionContext& context) : fd_(fd), context_(context) {}
 
+  // Each request's input lands in the request's system buffer and its direct
+  // bytes in the caller buffer, read straight from the socket; the answer is
+  // written from those buffers. No payload byte is copied in this process.
   void run() {
     for (;;) {
-      uint8_t length_field[request_frame::kFrameLength.width];
-      if (read_exact(fd_, length_field, sizeof length_field, context_.stop_fd) != IoResult::kOk) break;
-      const uint32_t frame_length = load_le32(length_field);
-      if (!request_length_acceptable(frame_length)) {
+      uint8_t header_bytes[request_frame::kHeaderSize];
+      constexpr std::size_t kLength = request_frame::kFrameLength.width;
+      if (read_exact(fd_, header_bytes, kLength, context_.stop_fd) != IoResult::kOk) break;
+      if (!request_length_acceptable(load_le32(header_bytes))) {
         refuse();
         break;
       }
-      std::vector<uint8_t> body(frame_length);
-      if (read_exact(fd_, body.data(), body.size(), context_.stop_fd) != IoResult::kOk) break;
-      RequestFrame frame;
-      if (!nt_success(decode_request_body(body, &frame))) {
+      if (read_exact(fd_, header_bytes + kLength, sizeof header_bytes - kLength, context_.stop_fd) != IoResult::kOk) {
+        break;
+      }
+      RequestHeader header;
+      if (!nt_success(decode_request_header(header_bytes, &header))) {
         refuse();
         break;
       }
-      body = {};
-      if (!answer(handle(frame))) break;
+      Request request;
+      request.system_buffer = std::move(kept_system_);
+      request.system_buffer.assign(std::max(header.input_length, header.output_capacity), 0);
+      request.caller_buffer = std::move(kept_caller_);
+      request.caller_buffer.resize(header.direct_length);
+      if (read_exact(fd_, request.system_buffer.data(), header.input_length, context_.stop_fd) != IoResult::kOk ||
+          read_exact(fd_, request.caller_buffer.data(), header.direct_length, context_.stop_fd) != IoResult::kOk) {
+        break;
+      }
+      const bool answered = handle(header, request);
+      keep_buffer(&kept_system_, std::move(request.system_buffer));
+      keep_buffer(&kept_caller_, std::move(request.caller_buffer));
+      if (!answered) break;
     }
     close_devices();
   }
 
  private:
-  void refuse() {
-    AnswerFrame invalid;
-    invalid.status = STATUS_INVALID_PARAMETER;
-    answer(invalid);
+  void refuse() { answer(AnswerHeader{STATUS_INVALID_PARAMETER, 0, 0, 0}, {}, {}); }
+
+  bool answer(AnswerHeader header, std::span<const uint8_t> output, std::span<const uint8_t> direct) {
+    header.output_length = static_cast<uint32_t>(output.size());
+    header.direct_length = static_cast<uint32_t>(direct.size());
+    uint8_t header_bytes[answer_frame::kHeaderSize];
+    encode_answer_header(header, header_bytes);
+    const std::span<const uint8_t> pieces[] = {header_bytes, output, direct};
+    return write_gather(fd_, pieces, context_.stop_fd) == IoResult::kOk;
   }
 
-  bool answer(const AnswerFrame& frame) {
-    std::vector<uint8_t> bytes = encode_answer(frame);
-    return write_exact(fd_, bytes.data(), bytes.size(), context_.stop_fd) == IoResult::kOk;
-  }
-
-  AnswerFrame handle(RequestFrame& frame) {
-    AnswerFrame result;
+  // Runs the request on its target and writes the answer; false when the
+  // answer could not be written.
+  bool handle(const RequestHeader& header, Request& request) {
     DeviceRef device;
-    result.status = resolve_target(*context_.kernel, context_.own_device_name, frame.target, &device);
-    if (!nt_success(result.status)) return result;
-    result.status = open(device);
-    if (!nt_success(result.status)) return result;
+    NTSTATUS status = resolve_target(*context_.kernel, context_.own_device_name, header.target, &device);
+    if (nt_success(status)) status = open(device);
+    if (!nt_success(status)) return answer(AnswerHeader{status, 0, 0, 0}, {}, {});
 
-    Request request;
     request.major_function = platform::major::kDeviceControl;
-    request.control_code = frame.control_code;
+    request.control_code = header.control_code;
     request.caller = platform::CallerState{platform::Irql::kPassive, false};
-    request.caller_is_32bit = (frame.flags & request_frame::kFlag32BitCaller) != 0;
-    request.input_length = static_cast<uint32_t>(frame.input.size());
-    request.output_length = frame.output_capacity;
-    request.system_buffer.assign(std::max<std::size_t>(frame.input.size(), frame.output_capacity), 0);
-    if (!frame.input.empty()) std::memcpy(request.system_buffer.data(), frame.input.data(), frame.input.size());
-    frame.input = {};
-    request.caller_buffer = std::move(frame.direct);
+    request.caller_is_32bit = (header.flags & request_frame::kFlag32BitCaller) != 0;
+    request.input_length = header.input_length;
+    request.output_length = header.output_capacity;
 
     platform::call_driver(*device, request);
     wait(request);
 
-    result.status = request.io_status.status;
-    result.information = static_cast<uint32_t>(request.io_status.information);
-    std::span<const uint8_t> output = platform::copied_output(request);
-    result.output.assign(output.begin(), output.end());
-    result.direct = std::move(request.caller_buffer);
-    return result;
+    return answer(AnswerHeader{request.io_status.status, static_cast<uint32_t>(request.io_status.information), 0, 0},
+                  platform::copied_output(request), request.caller_buffer);
   }
 
   // Waits for the request; cancels it once when the client hangs up or the
@@ -129,6 +143,8 @@ class Session {
   int fd_;
   const ConnectionContext& context_;
   std::vector<DeviceRef> opened_;
+  std::vector<uint8_t> kept_system_;
+  std::vector<uint8_t> kept_caller_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -65,6 +66,38 @@ IoResult write_exact(int fd, const uint8_t* data, std::size_t size, int stop_fd,
     if (errno != EAGAIN && errno != EWOULDBLOCK) return IoResult::kBroken;
     IoResult ready = wait_ready(fd, POLLOUT, stop_fd, deadline);
     if (ready != IoResult::kOk) return ready;
+  }
+  return IoResult::kOk;
+}
+
+IoResult write_gather(int fd, std::span<const std::span<const uint8_t>> pieces, int stop_fd, Deadline deadline) {
+  if (pieces.size() > kMaxGatherPieces) return IoResult::kBroken;
+  iovec vectors[kMaxGatherPieces];
+  std::size_t count = 0;
+  for (std::span<const uint8_t> piece : pieces) {
+    if (piece.empty()) continue;
+    vectors[count++] = iovec{const_cast<uint8_t*>(piece.data()), piece.size()};
+  }
+  std::size_t first = 0;  // the first vector with bytes left
+  while (first < count) {
+    msghdr message{};
+    message.msg_iov = vectors + first;
+    message.msg_iovlen = count - first;
+    ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return IoResult::kBroken;
+      IoResult ready = wait_ready(fd, POLLOUT, stop_fd, deadline);
+      if (ready != IoResult::kOk) return ready;
+      continue;
+    }
+    // Step over what was sent: whole vectors, then into the first partial one.
+    auto sent = static_cast<std::size_t>(n);
+    while (first < count && sent >= vectors[first].iov_len) sent -= vectors[first++].iov_len;
+    if (first < count) {
+      vectors[first].iov_base = static_cast<uint8_t*>(vectors[first].iov_base) + sent;
+      vectors[first].iov_len -= sent;
+    }
   }
   return IoResult::kOk;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace corv::host {
@@ -23,6 +24,11 @@ using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 // stop_fd < 0: no stop descriptor. No deadline: wait as long as it takes.
 IoResult read_exact(int fd, uint8_t* data, std::size_t size, int stop_fd, Deadline deadline = std::nullopt);
 IoResult write_exact(int fd, const uint8_t* data, std::size_t size, int stop_fd, Deadline deadline = std::nullopt);
+// Writes the pieces one after the other as one stream, handing them to the
+// socket together (no joining copy). At most kMaxGatherPieces pieces.
+inline constexpr std::size_t kMaxGatherPieces = 4;
+IoResult write_gather(int fd, std::span<const std::span<const uint8_t>> pieces, int stop_fd,
+                      Deadline deadline = std::nullopt);
 
 // Whether the peer has closed its end completely (not merely stopped sending).
 bool peer_hung_up(int fd);
