@@ -15,8 +15,12 @@
 // (daemon_cpu_us): on a loaded machine the real time is mostly waiting for the
 // daemon's thread to be scheduled, and the CPU times tell the costs apart.
 //
+//   BM_SocketPairFloor: a bare 64 KiB round trip between two processes, the
+//   part of every socket figure that no daemon design removes.
+//
 // At the end the program prints the throughput ratio socket / in-process for
-// both forms; the target is at least 0.5.
+// both forms (the target is at least 0.5), and the best ratio the bare socket
+// round trip leaves possible on this machine.
 //
 // The daemon is the ondrel program of this build folder ($ONDREL_BINARY
 // overrides it), started on private runtime and state folders under /tmp and
@@ -27,6 +31,7 @@
 #include <ftw.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -340,7 +345,52 @@ void BM_Read10InProcess(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
 }
 
+// The floor any socket design pays on this machine: a bare round trip of a
+// 64-byte request and a 64 KiB answer between two processes over a Unix
+// socket pair, no daemon, no image. On virtual machines a round trip across
+// two processors can cost several times one on the same processor; running
+// the program under `taskset -c 0` shows the other case.
+void BM_SocketPairFloor(benchmark::State& state) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return state.SkipWithError("socketpair");
+  auto move_all = [](int fd, uint8_t* data, std::size_t size, bool write) {
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = write ? ::write(fd, data + done, size - done) : ::read(fd, data + done, size - done);
+      if (n <= 0) return false;
+      done += std::size_t(n);
+    }
+    return true;
+  };
+  const pid_t echo = ::fork();
+  if (echo == 0) {
+    ::close(fds[0]);
+    std::vector<uint8_t> answer(kChunk, 0x5A);
+    uint8_t request[64];
+    while (move_all(fds[1], request, sizeof request, false) && move_all(fds[1], answer.data(), kChunk, true)) {
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  if (echo < 0) {
+    ::close(fds[0]);
+    return state.SkipWithError("fork");
+  }
+  std::vector<uint8_t> answer(kChunk);
+  uint8_t request[64] = {};
+  for (auto _ : state) {
+    if (!move_all(fds[0], request, sizeof request, true) || !move_all(fds[0], answer.data(), kChunk, false)) {
+      state.SkipWithError("echo failed");
+      break;
+    }
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(echo, &status, 0);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
+}
+
 BENCHMARK(BM_ListRoundTrip)->UseRealTime();
+BENCHMARK(BM_SocketPairFloor)->UseRealTime();
 BENCHMARK(BM_PassThroughRead10Socket)->ArgName("depth")->Arg(1)->Arg(2)->UseRealTime();
 BENCHMARK(BM_DirectPassThroughRead10Socket)->ArgName("depth")->Arg(1)->Arg(2)->UseRealTime();
 BENCHMARK(BM_Read10InProcess)->UseRealTime();
@@ -356,12 +406,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.benchmark_name();
       if (name.rfind("BM_Read10InProcess", 0) == 0) {
         in_process_ns = run.GetAdjustedRealTime();
+      } else if (name.rfind("BM_SocketPairFloor", 0) == 0) {
+        floor_ns = run.GetAdjustedRealTime();
       } else if (name.find("Socket") != std::string::npos) {
         socket_runs.emplace_back(name.substr(0, name.find("/real_time")), run.GetAdjustedRealTime());
       }
     }
   }
   double in_process_ns = 0;
+  double floor_ns = 0;
   std::vector<std::pair<std::string, double>> socket_runs;
 };
 
@@ -383,6 +436,12 @@ int main(int argc, char** argv) {
     std::printf("READ (10) 64 KiB throughput over the socket / in-process execute_srb (target >= 0.5):\n");
     for (const auto& [name, ns] : reporter.socket_runs) {
       std::printf("  %-40s %.2f\n", name.c_str(), reporter.in_process_ns / ns);
+    }
+    if (reporter.floor_ns > 0) {
+      // What no socket design can beat here: the bare 64 KiB round trip plus
+      // the in-process read it carries.
+      std::printf("  %-40s %.2f\n", "best possible (bare socket pair + read)",
+                  reporter.in_process_ns / (reporter.floor_ns + reporter.in_process_ns));
     }
   }
   benchmark::Shutdown();

@@ -11,6 +11,9 @@ namespace corv::host {
 namespace {
 
 constexpr auto kSendTimeout = std::chrono::seconds(30);
+// How long receive looks for the answer before it sleeps: a read of 64 KiB
+// from a page-cached image is answered within it.
+constexpr auto kAnswerSpin = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -45,7 +48,7 @@ bool ControlClient::send_bytes(std::span<const uint8_t> bytes) {
 bool ControlClient::receive(AnswerFrame* answer, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   uint8_t header_bytes[answer_frame::kHeaderSize];
-  if (read_exact(fd_, header_bytes, sizeof header_bytes, -1, deadline) != IoResult::kOk) return false;
+  if (read_exact(fd_, header_bytes, sizeof header_bytes, -1, deadline, kAnswerSpin) != IoResult::kOk) return false;
   AnswerHeader header;
   if (!decode_answer_header(header_bytes, &header)) return false;
   answer->status = header.status;

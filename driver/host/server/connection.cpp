@@ -23,6 +23,11 @@ using platform::Request;
 // the server's stop flag.
 constexpr auto kPendingPoll = std::chrono::milliseconds(50);
 
+// How long a connection looks for the client's next request before it sleeps:
+// a client streaming reads sends it within this time, and finding it without
+// a sleep and wake-up roughly halves the round trip.
+constexpr auto kNextRequestSpin = std::chrono::microseconds(50);
+
 NTSTATUS send_simple(platform::Device& device, uint8_t major_function) {
   Request request;
   request.major_function = major_function;
@@ -49,7 +54,9 @@ class Session {
     for (;;) {
       uint8_t header_bytes[request_frame::kHeaderSize];
       constexpr std::size_t kLength = request_frame::kFrameLength.width;
-      if (read_exact(fd_, header_bytes, kLength, context_.stop_fd) != IoResult::kOk) break;
+      if (read_exact(fd_, header_bytes, kLength, context_.stop_fd, std::nullopt, kNextRequestSpin) != IoResult::kOk) {
+        break;
+      }
       if (!request_length_acceptable(load_le32(header_bytes))) {
         refuse();
         break;

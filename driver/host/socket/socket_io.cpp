@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -37,7 +38,9 @@ IoResult wait_ready(int fd, short events, int stop_fd, Deadline deadline) {
 
 }  // namespace
 
-IoResult read_exact(int fd, uint8_t* data, std::size_t size, int stop_fd, Deadline deadline) {
+IoResult read_exact(int fd, uint8_t* data, std::size_t size, int stop_fd, Deadline deadline,
+                    std::chrono::microseconds spin) {
+  const auto spin_until = std::chrono::steady_clock::now() + spin;
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::recv(fd, data + done, size - done, 0);
@@ -48,6 +51,10 @@ IoResult read_exact(int fd, uint8_t* data, std::size_t size, int stop_fd, Deadli
     if (n == 0) return done == 0 ? IoResult::kEnd : IoResult::kBroken;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return IoResult::kBroken;
+    if (spin.count() > 0 && std::chrono::steady_clock::now() < spin_until) {
+      ::sched_yield();
+      continue;
+    }
     IoResult ready = wait_ready(fd, POLLIN, stop_fd, deadline);
     if (ready != IoResult::kOk) return ready;
   }

@@ -22,7 +22,12 @@ enum class IoResult {
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
 // stop_fd < 0: no stop descriptor. No deadline: wait as long as it takes.
-IoResult read_exact(int fd, uint8_t* data, std::size_t size, int stop_fd, Deadline deadline = std::nullopt);
+// `spin`: for this long after the call, a read that finds no bytes yet tries
+// again (yielding the processor in between) before it sleeps in poll. A peer
+// that answers within it is seen without the sleep and wake-up, which on a
+// virtual machine cost several times a 64 KiB transfer.
+IoResult read_exact(int fd, uint8_t* data, std::size_t size, int stop_fd, Deadline deadline = std::nullopt,
+                    std::chrono::microseconds spin = std::chrono::microseconds(0));
 IoResult write_exact(int fd, const uint8_t* data, std::size_t size, int stop_fd, Deadline deadline = std::nullopt);
 // Writes the pieces one after the other as one stream, handing them to the
 // socket together (no joining copy). At most kMaxGatherPieces pieces.
