@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "tests/imagelib_formats/ccd_fixture.h"
 #include "tests/imagelib_formats/reader_check.h"
 #include "tests/imagelib_formats/request_check.h"
 #include "tests/imagelib_formats/temp_folder.h"
+#include "tests/support/ccd_fixture.h"
 #include "tray/imagelib/ccd/build_ccd_track_table.h"
 #include "tray/imagelib/ccd/zell_ccd_image_file.h"
 

@@ -8,10 +8,10 @@
 #include <tuple>
 
 #include "shared/records/endian.h"
-#include "tests/imagelib_formats/mds_fixture.h"
 #include "tests/imagelib_formats/reader_check.h"
 #include "tests/imagelib_formats/request_check.h"
 #include "tests/imagelib_formats/temp_folder.h"
+#include "tests/support/mds_fixture.h"
 #include "tray/imagelib/mds/build_mds_track_table.h"
 #include "tray/imagelib/mds/zell_mds_image_file.h"
 

@@ -9,10 +9,10 @@
 #include <random>
 
 #include "shared/records/mount_request.h"
-#include "tests/imagelib_formats/ccd_fixture.h"
-#include "tests/imagelib_formats/mds_fixture.h"
-#include "tests/imagelib_formats/nrg_fixture.h"
 #include "tests/imagelib_formats/temp_folder.h"
+#include "tests/support/ccd_fixture.h"
+#include "tests/support/mds_fixture.h"
+#include "tests/support/nrg_fixture.h"
 #include "tray/imagelib/ccd/build_ccd_track_table.h"
 #include "tray/imagelib/ccd/zell_ccd_image_file.h"
 #include "tray/imagelib/mds/build_mds_track_table.h"

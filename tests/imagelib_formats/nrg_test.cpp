@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "shared/records/endian.h"
-#include "tests/imagelib_formats/nrg_fixture.h"
 #include "tests/imagelib_formats/reader_check.h"
 #include "tests/imagelib_formats/request_check.h"
 #include "tests/imagelib_formats/temp_folder.h"
+#include "tests/support/nrg_fixture.h"
 #include "tray/imagelib/nrg/build_nrg_track_table.h"
 #include "tray/imagelib/nrg/zell_nrg_image_file.h"
 

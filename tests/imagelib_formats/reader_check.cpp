@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "shared/records/endian.h"
-#include "tests/imagelib_formats/fixture_disc.h"
+#include "tests/support/fixture_disc.h"
 
 namespace corv::testing {
 

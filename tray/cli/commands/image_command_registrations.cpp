@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tray/cli/command_table.h"
+#include "tray/cli/image_commands/image_command_help.h"
 #include "tray/cli/image_commands/image_commands.h"
 
 namespace corv::cli {
@@ -28,18 +29,17 @@ int decompress(CliContext&, const Arguments& args) {
 int verify(CliContext&, const Arguments& args) { return run_with_argv(run_verify_command, "verify", args); }
 int info(CliContext&, const Arguments& args) { return run_with_argv(run_info_command, "info", args); }
 
-const CommandRegistration kCompress({"compress", "compress SRC DST.uif [--password] [--password-file FILE]",
-                                     "compress an image into a UIF file",
-                                     "Compresses SRC into the UIF file DST. Run `corvadelctl compress --help` for the options.",
-                                     compress});
-const CommandRegistration kDecompress({"decompress", "decompress SRC.uif OUTNAME [--password-file FILE]",
-                                       "turn a UIF image back into its original files",
-                                       "Decompresses SRC.uif into OUTNAME and its companion files. Run `corvadelctl decompress --help` for the options.",
+// The synopsis and help are the commands' own, so that "help compress" and
+// "compress --help" (which never reach the command) show its options.
+const CommandRegistration kCompress({"compress", image_help::kCompressSynopsis, "compress an image into a UIF file",
+                                     image_help::kCompressHelp, compress});
+const CommandRegistration kDecompress({"decompress", image_help::kDecompressSynopsis,
+                                       "turn a UIF image back into its original files", image_help::kDecompressHelp,
                                        decompress});
-const CommandRegistration kVerify({"verify", "verify SRC.uif", "check a UIF image against its digest",
-                                   "Verifies SRC.uif. Run `corvadelctl verify --help` for the options.", verify});
-const CommandRegistration kInfo({"info", "info IMAGE", "show how an image is classified and its track table",
-                                 "Shows IMAGE's class and, for multi-track images, its track table.", info});
+const CommandRegistration kVerify({"verify", image_help::kVerifySynopsis, "check a UIF image against its digest",
+                                   image_help::kVerifyHelp, verify});
+const CommandRegistration kInfo({"info", image_help::kInfoSynopsis,
+                                 "show how an image is classified and its track table", image_help::kInfoHelp, info});
 
 }  // namespace
 }  // namespace corv::cli

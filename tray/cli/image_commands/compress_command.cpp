@@ -9,6 +9,7 @@
 #include "tray/app/workers/worker_texts.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/image_commands/command_line.h"
+#include "tray/cli/image_commands/image_command_help.h"
 #include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/cli/image_commands/image_commands.h"
 #include "tray/cli/image_commands/terminal_run.h"
@@ -17,18 +18,8 @@
 namespace corv::cli {
 namespace {
 
-constexpr std::string_view kSynopsis = "compress [--password | --password-file FILE] SRC DST.uif";
-constexpr std::string_view kHelp =
-    "Compresses the disc image SRC into the UIF image DST, as \"Compress CD/DVD image ...\"\n"
-    "does. ISO and other single-track images are stored as they are; CUE, CCD, MDS and NRG\n"
-    "images keep their track table and description files. An existing DST is overwritten\n"
-    "only after a Yes on the terminal. Progress goes to standard error; Ctrl-C cancels\n"
-    "and removes the partial DST.\n"
-    "\n"
-    "  --password             protect DST with a password (at most 31 characters), asked\n"
-    "                         twice on the terminal without echo\n"
-    "  --password-file FILE   protect DST with the password on the first line of FILE\n"
-    "                         (a password is never taken from the command line)";
+constexpr std::string_view kSynopsis = image_help::kCompressSynopsis;
+constexpr std::string_view kHelp = image_help::kCompressHelp;
 
 class TerminalCompressUi final : public app::CompressUi {
  public:

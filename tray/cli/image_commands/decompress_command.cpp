@@ -9,6 +9,7 @@
 #include "tray/app/workers/run_outcome.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/image_commands/command_line.h"
+#include "tray/cli/image_commands/image_command_help.h"
 #include "tray/cli/image_commands/image_commands.h"
 #include "tray/cli/image_commands/terminal_run.h"
 #include "tray/cli/terminal_password.h"
@@ -16,18 +17,8 @@
 namespace corv::cli {
 namespace {
 
-constexpr std::string_view kSynopsis = "decompress [--password-file FILE] SRC.uif OUTNAME";
-constexpr std::string_view kHelp =
-    "Verifies the UIF image SRC and writes the image it holds, as \"Decompress UIF Image ...\"\n"
-    "does. The extension of OUTNAME is replaced by the one of the image kind: OUTNAME.iso\n"
-    "for a data image; OUTNAME.cue and .bin, .mds and .mdf, .ccd, .sub and .img, or .nrg\n"
-    "for a multi-track image. Existing files are overwritten only after a Yes on the\n"
-    "terminal. Progress goes to standard error; Ctrl-C cancels and removes what the run\n"
-    "wrote.\n"
-    "\n"
-    "  --password-file FILE   the password of a protected image, from the first line of\n"
-    "                         FILE instead of the terminal (a password is never taken from\n"
-    "                         the command line)";
+constexpr std::string_view kSynopsis = image_help::kDecompressSynopsis;
+constexpr std::string_view kHelp = image_help::kDecompressHelp;
 
 class TerminalDecompressUi final : public app::DecompressUi {
  public:

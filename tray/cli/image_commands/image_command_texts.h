@@ -18,5 +18,6 @@ inline constexpr std::string_view kOverwriteAnswer = "[y/N] ";
 inline constexpr std::string_view kNoTerminalForQuestion = "There is no terminal to answer; the file is kept.";
 inline constexpr std::string_view kVerifySucceeded = "The UIF image is intact.";
 inline constexpr std::string_view kNoTrackTable = "No track table can be built from this image.";
+inline constexpr std::string_view kNotAnImage = "The file cannot be read as an image of this class.";
 
 }  // namespace corv::cli::image_texts

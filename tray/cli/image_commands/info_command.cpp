@@ -1,6 +1,7 @@
 // corvadelctl info: how the image library sees an image file.
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "shared/records/mount_request.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/image_commands/command_line.h"
+#include "tray/cli/image_commands/image_command_help.h"
 #include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/cli/image_commands/image_commands.h"
 #include "tray/imagelib/opener/create_image_file.h"
@@ -17,13 +19,8 @@
 namespace corv::cli {
 namespace {
 
-constexpr std::string_view kSynopsis = "info IMAGE";
-constexpr std::string_view kHelp =
-    "Prints the class the image library's opener chooses for IMAGE. For a UIF image\n"
-    "also its image type (8 data image, 9 multi-track image) and format version; for a\n"
-    "CUE, CCD, MDS or NRG image the track table that mounting it would send: the data\n"
-    "file, the description file and one line per entry (session, POINT, ADR/CONTROL,\n"
-    "address, track mode, length in sectors, file offset and stride in bytes).";
+constexpr std::string_view kSynopsis = image_help::kInfoSynopsis;
+constexpr std::string_view kHelp = image_help::kInfoHelp;
 
 const char* point_name(uint8_t point, char* buffer, std::size_t size) {
   if (point == 0xA0) return "A0";
@@ -56,6 +53,18 @@ bool print_track_table(const std::vector<uint8_t>& record) {
   return true;
 }
 
+// The opener classifies every path (unknown ones as CIF images), so the class
+// alone does not say that the file is an image: the object of that class
+// must also open it, as the mount check does. UIF images are known by their
+// trailer already (a protected one would not open without its password), and
+// the description formats by their track table.
+bool opens_as_its_class(const std::string& path) {
+  const std::unique_ptr<ZellFile> image(CreateImageFile(path.c_str(), 0));
+  if (!image || !image->Open(path.c_str(), "rb")) return false;
+  image->Close();
+  return true;
+}
+
 }  // namespace
 
 int run_info_command(int argc, char** argv) {
@@ -81,6 +90,10 @@ int run_info_command(int argc, char** argv) {
       print_line(stderr, image_texts::kNoTrackTable);
       status = kExitFailure;
     }
+  } else if (kind != ImageKind::kUIF && kind != ImageKind::kUIFImage && !opens_as_its_class(path)) {
+    std::fflush(stdout);
+    print_line(stderr, image_texts::kNotAnImage);
+    status = kExitFailure;
   }
   std::fflush(stdout);
   return status;

@@ -6,6 +6,7 @@
 #include "tray/app/workers/worker_texts.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/image_commands/command_line.h"
+#include "tray/cli/image_commands/image_command_help.h"
 #include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/cli/image_commands/image_commands.h"
 #include "tray/cli/image_commands/terminal_run.h"
@@ -14,10 +15,8 @@
 namespace corv::cli {
 namespace {
 
-constexpr std::string_view kSynopsis = "verify SRC.uif";
-constexpr std::string_view kHelp =
-    "Checks that SRC is a UIF image of a supported version and that its MD5 digest\n"
-    "matches its content. Progress goes to standard error; Ctrl-C cancels.";
+constexpr std::string_view kSynopsis = image_help::kVerifySynopsis;
+constexpr std::string_view kHelp = image_help::kVerifyHelp;
 
 struct VerifyRun {
   app::RunFields fields;

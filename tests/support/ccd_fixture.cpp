@@ -1,4 +1,4 @@
-#include "tests/imagelib_formats/ccd_fixture.h"
+#include "tests/support/ccd_fixture.h"
 
 #include <algorithm>
 #include <cstdio>

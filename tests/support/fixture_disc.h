@@ -1,7 +1,7 @@
 #pragma once
 // The disc that the format fixtures describe: sessions of tracks with their
-// pregaps, laid out in LBA order, and the bytes of every sector. The NRG, MDS
-// and CCD fixture writers store this one model in their own formats, so a
+// pregaps, laid out in LBA order, and the bytes of every sector. The CUE, NRG,
+// MDS and CCD fixture writers store this one model in their own formats, so a
 // reader's stream can be compared with the user data the model holds.
 #include <cstdint>
 #include <vector>

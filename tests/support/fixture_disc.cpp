@@ -1,4 +1,4 @@
-#include "tests/imagelib_formats/fixture_disc.h"
+#include "tests/support/fixture_disc.h"
 
 #include "shared/cdsector/raw_sector.h"
 

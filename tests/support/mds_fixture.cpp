@@ -1,4 +1,4 @@
-#include "tests/imagelib_formats/mds_fixture.h"
+#include "tests/support/mds_fixture.h"
 
 #include <cstring>
 

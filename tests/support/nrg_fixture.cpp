@@ -1,4 +1,4 @@
-#include "tests/imagelib_formats/nrg_fixture.h"
+#include "tests/support/nrg_fixture.h"
 
 #include <cstring>
 

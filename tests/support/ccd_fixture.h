@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/imagelib_formats/fixture_disc.h"
+#include "tests/support/fixture_disc.h"
 
 namespace corv::testing {
 

@@ -1,0 +1,50 @@
+#pragma once
+// What "corvadelctl help COMMAND" and "COMMAND --help" show for the image
+// commands: one synopsis and one full help text each, shared by the command
+// table and by the commands' own usage messages.
+#include <string_view>
+
+namespace corv::cli::image_help {
+
+inline constexpr std::string_view kCompressSynopsis = "compress [--password | --password-file FILE] SRC DST.uif";
+inline constexpr std::string_view kCompressHelp =
+    "Compresses the disc image SRC into the UIF image DST, as \"Compress CD/DVD image ...\"\n"
+    "does. ISO and other single-track images are stored as they are; CUE, CCD, MDS and NRG\n"
+    "images keep their track table and description files. An existing DST is overwritten\n"
+    "only after a Yes on the terminal. Progress goes to standard error; Ctrl-C cancels\n"
+    "and removes the partial DST.\n"
+    "\n"
+    "  --password             protect DST with a password (at most 31 characters), asked\n"
+    "                         twice on the terminal without echo\n"
+    "  --password-file FILE   protect DST with the password on the first line of FILE\n"
+    "                         (a password is never taken from the command line)";
+
+inline constexpr std::string_view kDecompressSynopsis = "decompress [--password-file FILE] SRC.uif OUTNAME";
+inline constexpr std::string_view kDecompressHelp =
+    "Verifies the UIF image SRC and writes the image it holds, as \"Decompress UIF Image ...\"\n"
+    "does. The extension of OUTNAME is replaced by the one of the image kind: OUTNAME.iso\n"
+    "for a data image; OUTNAME.cue and .bin, .mds and .mdf, .ccd, .sub and .img, or .nrg\n"
+    "for a multi-track image. Existing files are overwritten only after a Yes on the\n"
+    "terminal. Progress goes to standard error; Ctrl-C cancels and removes what the run\n"
+    "wrote.\n"
+    "\n"
+    "  --password-file FILE   the password of a protected image, from the first line of\n"
+    "                         FILE instead of the terminal (a password is never taken from\n"
+    "                         the command line)";
+
+inline constexpr std::string_view kVerifySynopsis = "verify SRC.uif";
+inline constexpr std::string_view kVerifyHelp =
+    "Checks that SRC is a UIF image of a supported version and that its MD5 digest\n"
+    "matches its content. Progress goes to standard error; Ctrl-C cancels.";
+
+inline constexpr std::string_view kInfoSynopsis = "info IMAGE";
+inline constexpr std::string_view kInfoHelp =
+    "Prints the class the image library's opener chooses for IMAGE. For a UIF image\n"
+    "also its image type (8 data image, 9 multi-track image) and format version; for a\n"
+    "CUE, CCD, MDS or NRG image the track table that mounting it would send: the data\n"
+    "file, the description file and one line per entry (session, POINT, ADR/CONTROL,\n"
+    "address, track mode, length in sectors, file offset and stride in bytes). A file\n"
+    "that the chosen class cannot read (no image at all, or a missing file) is\n"
+    "reported on standard error, with exit status 1.";
+
+}  // namespace corv::cli::image_help
