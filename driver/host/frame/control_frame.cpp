@@ -16,7 +16,7 @@ void append(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes) {
 static_assert(request_frame::kFrameLength.width == answer_frame::kFrameLength.width);
 constexpr std::size_t kLengthWidth = request_frame::kFrameLength.width;
 
-uint32_t field(std::span<const uint8_t> bytes, FieldSpec spec) { return load_le32(bytes.data() + spec.offset); }
+uint32_t field(std::span<const uint8_t> bytes, FieldSpec at) { return load_le32(bytes.data() + at.offset); }
 
 // A whole header rebuilt from a frame body (the bytes after the length field),
 // for the decoders that are handed the body in one piece. False when the body
