@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/plain_image.h"
 #include "driver/core/scsi/drive_context.h"
 #include "driver/core/scsi/execute_srb.h"
 #include "driver/core/scsi/scsi_opcodes.h"
@@ -52,29 +53,6 @@ BenchImage& image() {
   return img;
 }
 
-// A plain image: a primary volume descriptor at sector 16, a terminator at 17,
-// and pseudo-random bytes everywhere else.
-bool make_image(const std::string& path, uint64_t bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  std::vector<uint8_t> block(1 << 20);
-  uint64_t x = 0x9E3779B97F4A7C15ull;
-  bool ok = true;
-  for (uint64_t at = 0; at < bytes && ok; at += block.size()) {
-    for (std::size_t i = 0; i < block.size(); i += 8) {
-      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-      std::memcpy(&block[i], &x, 8);
-    }
-    if (at == 0) {
-      std::memset(&block[16 * kSector], 0, 2 * kSector);
-      std::memcpy(&block[16 * kSector], "\x01" "CD001" "\x01", 7);
-      std::memcpy(&block[17 * kSector], "\xFF" "CD001" "\x01", 7);
-    }
-    ok = ::pwrite(fd, block.data(), block.size(), off_t(at)) == ssize_t(block.size());
-  }
-  return ::close(fd) == 0 && ok;
-}
-
 bool prepare_image() {
   BenchImage& img = image();
   if (const char* given = std::getenv("CORVADEL_BENCH_IMAGE")) {
@@ -86,7 +64,7 @@ bool prepare_image() {
     ::close(fd);
     img.path = name;
     img.remove_at_exit = true;
-    if (!make_image(img.path, 256ull << 20)) return false;
+    if (!corv::bench::make_plain_image(img.path, 256ull << 20)) return false;
   }
   img.fd = ::open(img.path.c_str(), O_RDONLY);
   if (img.fd < 0) return false;

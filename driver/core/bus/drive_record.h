@@ -3,9 +3,10 @@
 // command state (DriveContext: identity, SCSI address, image, media, mode and
 // region state, drive lock) with what the bus and Plug and Play keep per drive.
 //
-// Locking: `present`, `reported_present`, `reported_missing` and the drive's place in the bus's
-// list and slot table are guarded by the bus lock; `parent` is cleared under
-// the bus lock when the drive is unlinked from a bus that goes away. The PnP
+// Locking: `present`, `reported_present`, `reported_missing` and the drive's
+// place in the bus's list and slot table are guarded by the bus lock; `parent`
+// is cleared under the bus lock when the drive is unlinked from a bus that
+// goes away. The PnP
 // and power fields are written by the drive's own Plug and Play and power
 // requests, which the platform sends one at a time.
 #include <atomic>

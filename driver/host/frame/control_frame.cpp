@@ -45,7 +45,6 @@ NTSTATUS decode_request_header(std::span<const uint8_t, request_frame::kHeaderSi
   const uint64_t direct_length = field(bytes, R::kDirectLength);
   if (R::kCountedHeader + input_length + direct_length != frame_length) return STATUS_INVALID_PARAMETER;
   if (kLengthWidth + frame_length + output_capacity > kMaxRequestBytes) return STATUS_INVALID_PARAMETER;
-  header->frame_length = frame_length;
   header->control_code = field(bytes, R::kControlCode);
   header->flags = field(bytes, R::kFlags);
   header->target = field(bytes, R::kTarget);

@@ -86,7 +86,6 @@ struct AnswerFrame {
 // bytes follow and where they belong. Readers that place the variable parts
 // straight into their final buffers work from these.
 struct RequestHeader {
-  uint32_t frame_length = 0;
   uint32_t control_code = 0;
   uint32_t flags = 0;
   uint32_t target = kTargetOwnDevice;

@@ -61,22 +61,6 @@ IoResult read_exact(int fd, uint8_t* data, std::size_t size, int stop_fd, Deadli
   return IoResult::kOk;
 }
 
-IoResult write_exact(int fd, const uint8_t* data, std::size_t size, int stop_fd, Deadline deadline) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return IoResult::kBroken;
-    IoResult ready = wait_ready(fd, POLLOUT, stop_fd, deadline);
-    if (ready != IoResult::kOk) return ready;
-  }
-  return IoResult::kOk;
-}
-
 IoResult write_gather(int fd, std::span<const std::span<const uint8_t>> pieces, int stop_fd, Deadline deadline) {
   if (pieces.size() > kMaxGatherPieces) return IoResult::kBroken;
   iovec vectors[kMaxGatherPieces];
@@ -107,6 +91,11 @@ IoResult write_gather(int fd, std::span<const std::span<const uint8_t>> pieces, 
     }
   }
   return IoResult::kOk;
+}
+
+IoResult write_exact(int fd, const uint8_t* data, std::size_t size, int stop_fd, Deadline deadline) {
+  const std::span<const uint8_t> one[] = {{data, size}};
+  return write_gather(fd, one, stop_fd, deadline);
 }
 
 bool peer_hung_up(int fd) {

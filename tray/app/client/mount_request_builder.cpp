@@ -1,7 +1,6 @@
 #include "tray/app/client/mount_request_builder.h"
 
 #include <cctype>
-#include <memory>
 
 #include "shared/records/mount_request.h"
 #include "tray/imagelib/ccd/build_ccd_track_table.h"
@@ -32,15 +31,6 @@ constexpr TableExtension kTableExtensions[] = {
     {"nrg", MountRequestKind::kNrgTable},
 };
 
-// Opens the image once for reading through the classifying opener.
-bool image_opens(const char* path) {
-  std::unique_ptr<ZellFile> image(CreateImageFile(path, 0));
-  if (!image) return false;
-  if (!image->Open(path, "rb")) return false;
-  image->Close();
-  return true;
-}
-
 }  // namespace
 
 MountRequestKind mount_request_kind(std::string_view path) {
@@ -67,7 +57,7 @@ std::optional<std::vector<uint8_t>> build_mount_request(const std::string& path)
     case MountRequestKind::kPath:
       break;
   }
-  if (!image_opens(text)) return std::nullopt;
+  if (!OpensAsItsClass(text)) return std::nullopt;
   return build_path_mount_request(0, text);
 }
 

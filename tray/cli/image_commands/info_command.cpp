@@ -1,7 +1,6 @@
 // corvadelctl info: how the image library sees an image file.
 #include <cinttypes>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,18 +52,6 @@ bool print_track_table(const std::vector<uint8_t>& record) {
   return true;
 }
 
-// The opener classifies every path (unknown ones as CIF images), so the class
-// alone does not say that the file is an image: the object of that class
-// must also open it, as the mount check does. UIF images are known by their
-// trailer already (a protected one would not open without its password), and
-// the description formats by their track table.
-bool opens_as_its_class(const std::string& path) {
-  const std::unique_ptr<ZellFile> image(CreateImageFile(path.c_str(), 0));
-  if (!image || !image->Open(path.c_str(), "rb")) return false;
-  image->Close();
-  return true;
-}
-
 }  // namespace
 
 int run_info_command(int argc, char** argv) {
@@ -90,7 +77,9 @@ int run_info_command(int argc, char** argv) {
       print_line(stderr, image_texts::kNoTrackTable);
       status = kExitFailure;
     }
-  } else if (kind != ImageKind::kUIF && kind != ImageKind::kUIFImage && !opens_as_its_class(path)) {
+  } else if (kind != ImageKind::kUIF && kind != ImageKind::kUIFImage && !OpensAsItsClass(path.c_str())) {
+    // UIF images are known by their trailer already (a protected one would
+    // not open without its password), the description formats by their table.
     std::fflush(stdout);
     print_line(stderr, image_texts::kNotAnImage);
     status = kExitFailure;

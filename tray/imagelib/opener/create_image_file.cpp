@@ -1,6 +1,7 @@
 #include "tray/imagelib/opener/create_image_file.h"
 
 #include <cstring>
+#include <memory>
 
 #include "tray/imagelib/opener/apple_volume.h"
 #include "tray/imagelib/opener/format_probes.h"
@@ -47,5 +48,12 @@ ImageKind ClassifyImage(const char* path, uint8_t force_cif) {
 }
 
 ZellFile* CreateImageFile(const char* path, uint8_t force_cif) { return MakeImageFile(ClassifyImage(path, force_cif)); }
+
+bool OpensAsItsClass(const char* path) {
+  const std::unique_ptr<ZellFile> image(CreateImageFile(path, 0));
+  if (!image || !image->Open(path, "rb")) return false;
+  image->Close();
+  return true;
+}
 
 }  // namespace corv

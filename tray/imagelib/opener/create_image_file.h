@@ -28,6 +28,11 @@ ImageKind ClassifyImage(const char* path, uint8_t force_cif);
 // build (see MakeImageFile).
 ZellFile* CreateImageFile(const char* path, uint8_t force_cif);
 
+// Whether the object CreateImageFile makes for `path` opens it for reading.
+// The opener classes every path (unknown ones as CIF images), so the class
+// alone does not say that the file is an image; this does.
+bool OpensAsItsClass(const char* path);
+
 // A new, unopened object of `kind`; nullptr for kNone and for classes not
 // available in this build.
 ZellFile* MakeImageFile(ImageKind kind);
