@@ -10,5 +10,10 @@ case "$variant" in
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DCORVADEL_SANITIZE=ON -DCORVADEL_BENCH=OFF) ;;
   *) echo "unknown variant: $variant (release or asan)" >&2; exit 2 ;;
 esac
+# A compiler cache, when the machine has one, makes rebuilds of other work
+# trees and variants cheap; the build does not need it.
+if command -v ccache >/dev/null 2>&1; then
+  flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "build/$variant" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "build/$variant" -j "$(nproc)"
