@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev liblzma-dev
-  xorriso udftools openssl 7zip
+  zlib1g-dev liblzma-dev libbz2-dev
+  xorriso udftools openssl 7zip dmg2img
 )
 
 missing=()

@@ -62,6 +62,13 @@ class ZellFile {
   uint64_t Size() const { return size_; }
   // The byte source; nullptr when closed. Owned by this object.
   ZellRAWFile* RawFile() const { return file_.get(); }
+  // Why the last Open or Read failed, in words, when the reader knows more
+  // than "it failed" (a missing plugin, a block kind it cannot decode);
+  // nullptr otherwise.
+  virtual const char* FailureText() const { return nullptr; }
+  // For the byte sources this object owns: asks the hook (0 without one).
+  int AskHook(int code, void* argument, void* result) { return CallHook(code, argument, result); }
+  bool HasHook() const { return hook_ != nullptr; }
 
  protected:
   // Calls the hook when one is set; returns its answer, or 0 without a hook.

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "tray/imagelib/ccd/zell_ccd_image_file.h"
+#include "tray/imagelib/daa/zell_daa_file.h"
 #include "tray/imagelib/cue/zell_cue_file.h"
 #include "tray/imagelib/iso/zell_bin_file.h"
 #include "tray/imagelib/iso/zell_cif_file.h"
@@ -10,6 +11,7 @@
 #include "tray/imagelib/mds/zell_mds_image_file.h"
 #include "tray/imagelib/nrg/zell_nrg_image_file.h"
 #include "tray/imagelib/opener/create_image_file.h"
+#include "tray/imagelib/udif/zell_udif_file.h"
 #include "tray/imagelib/uif/zell_uif_file.h"
 #include "tray/imagelib/uif/zell_uif_image_file.h"
 
@@ -28,10 +30,9 @@ ZellFile* MakeImageFile(ImageKind kind) {
     case ImageKind::kNRG: return new (std::nothrow) ZellNRGImageFile;
     case ImageKind::kUIF: return new (std::nothrow) ZellUIFFile;
     case ImageKind::kUIFImage: return new (std::nothrow) ZellUIFImageFile;
-    // NOT YET AVAILABLE: these classes come with the UDIF, DAA and
-    // physical-drive readers; add their cases here when they exist.
-    case ImageKind::kUDIF:
-    case ImageKind::kDAA:
+    case ImageKind::kUDIF: return new (std::nothrow) ZellUDIFFile;
+    case ImageKind::kDAA: return new (std::nothrow) ZellDAAFile;
+    // NOT YET AVAILABLE: the physical-drive class comes with its reader.
     case ImageKind::kRawCDImage:
     case ImageKind::kNone:
       return nullptr;
