@@ -111,7 +111,8 @@ class ImageSource {
 };
 
 // Chooses the kind for `path` (UIF trailer of type 8 -> kind 4, type 9 -> kind
-// 5, anything else -> kind 3) and creates the source closed. Null only when
+// 5, a DMG or DAA container -> kind 1 decoding it, anything else -> kind 3)
+// and creates the source closed. Null only when
 // memory runs out.
 ImageSource* image_source_create(const char* path);
 // Creates a kind 2 source and adopts `table`; null when adoption fails.

@@ -1,7 +1,9 @@
-// Creation of image sources: the kind follows from the file (a UIF trailer or
-// not) or from the mount record (a track table).
+// Creation of image sources: the kind follows from the file (a UIF trailer, a
+// DMG or DAA container, or a plain image) or from the mount record (a track
+// table).
 #include <new>
 
+#include "driver/image/decoded/decoded_single_track_source.h"
 #include "driver/image/image_source.h"
 #include "driver/image/layout_detecting/layout_detecting_source.h"
 #include "driver/image/track_table/track_table_source.h"
@@ -18,8 +20,13 @@ ImageSource* image_source_create(const char* path) {
     case kUifTypeTrackTable:
       return create_uif_track_table_source();
     default:
-      return new (std::nothrow) LayoutDetectingSource();
+      break;
   }
+  // DMG and DAA images are mounted in place: decoded on the fly.
+  if (const DecodedImageKind decoded = probe_decoded_image(path); decoded != DecodedImageKind::kNone) {
+    return create_decoded_source(decoded);
+  }
+  return new (std::nothrow) LayoutDetectingSource();
 }
 
 ImageSource* image_source_create_from_table(const corv::TrackTableView& table) {

@@ -20,15 +20,16 @@ struct CompressSource {
 
 // Multi-track images (the CUE reader and every layout-based reader) are given
 // to the writer by their description's path, so that it embeds their track
-// table; a DAA image is read through its reader; everything else as the
-// plain bytes of the file.
+// table; DAA and UDIF images are read through their readers, so that the
+// UIF holds the disc image inside them; everything else as the plain bytes
+// of the file.
 bool open_source(const std::string& path, CompressSource* out) {
   const ImageKind kind = ClassifyImage(path.c_str(), 0);
   if (IsCueFamily(kind)) {
     out->use_layout_path = true;
     return true;
   }
-  if (kind == ImageKind::kDAA) {
+  if (kind == ImageKind::kDAA || kind == ImageKind::kUDIF) {
     out->image.reset(CreateImageFile(path.c_str(), 0));
   } else {
     out->image = std::make_unique<ZellFile>();

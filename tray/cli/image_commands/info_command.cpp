@@ -1,6 +1,7 @@
 // corvadelctl info: how the image library sees an image file.
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,19 @@ bool print_track_table(const std::vector<uint8_t>& record) {
   return true;
 }
 
+// DMG and DAA images: the decoded image's size, or why it does not open.
+bool print_decoded_image(const std::string& path) {
+  const std::unique_ptr<ZellFile> image(CreateImageFile(path.c_str(), 0));
+  if (!image || !image->Open(path.c_str(), "rb")) {
+    std::fflush(stdout);
+    if (image && image->FailureText() != nullptr) std::fprintf(stderr, "%s\n", image->FailureText());
+    return false;
+  }
+  image->Seek(0, kSeekEnd);
+  std::printf("image size: %" PRId64 " bytes\n", image->Tell());
+  return true;
+}
+
 }  // namespace
 
 int run_info_command(int argc, char** argv) {
@@ -75,6 +89,11 @@ int run_info_command(int argc, char** argv) {
     const std::optional<std::vector<uint8_t>> record = BuildLayoutMountRecord(path.c_str());
     if (!record || !print_track_table(*record)) {
       print_line(stderr, image_texts::kNoTrackTable);
+      status = kExitFailure;
+    }
+  } else if (kind == ImageKind::kUDIF || kind == ImageKind::kDAA) {
+    if (!print_decoded_image(path)) {
+      print_line(stderr, image_texts::kNotAnImage);
       status = kExitFailure;
     }
   } else if (kind != ImageKind::kUIF && kind != ImageKind::kUIFImage && !OpensAsItsClass(path.c_str())) {
