@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev liblzma-dev libbz2-dev
   xorriso udftools openssl 7zip dmg2img
+  mame-tools xz-utils
 )
 
 missing=()

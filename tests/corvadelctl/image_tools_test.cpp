@@ -179,7 +179,9 @@ TEST_F(ImageToolsTest, IsoRoundTripThroughCompressVerifyInfoAndDecompress) {
 
   run = ctl({"info", uif});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "class: ZellUIFFile\nUIF image type: 8\nUIF version: 1\n");
+  EXPECT_EQ(run.out,
+            "class: ZellUIFFile\nUIF image type: 8\nUIF version: 1\nUIF method: zlib\nUIF level: 6\n"
+            "UIF block size: 256 KiB\n");
 
   // The output name's extension is replaced by the data image's.
   run = ctl({"decompress", uif, out("restored.bin")});
@@ -252,7 +254,8 @@ TEST_F(ImageToolsTest, CueImageRoundTripNamesTheNewDataFileInTheSheet) {
   RunResult run = ctl({"compress", cue, uif});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   run = ctl({"info", uif});
-  EXPECT_EQ(run.out, "class: ZellUIFImageFile\nUIF image type: 9\nUIF version: 1\n");
+  EXPECT_EQ(run.out, "class: ZellUIFImageFile\nUIF image type: 9\nUIF version: 1\nUIF method: zlib\nUIF level: 6\n"
+                     "UIF block size: 256 KiB\n");
 
   // A blank in the output name: the sheet must quote the new name.
   run = ctl({"decompress", uif, out("back up.iso")});

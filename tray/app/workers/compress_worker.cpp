@@ -55,6 +55,7 @@ int32_t CompressWorker::compress(const CompressInputs& inputs) {
   CompressSource source;
   UifWriteOptions options;
   InitUifWriteOptions(&options);
+  apply_compress_codec(inputs.codec, &options);
   if (!open_source(inputs.source, &source)) return kCompressCantOpenSource;
   if (source.use_layout_path && !SetUifLayoutPath(&options, inputs.source.c_str())) return kCompressCantOpenSource;
 

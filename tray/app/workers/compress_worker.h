@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "tray/app/workers/compress_codec_options.h"
 #include "tray/app/workers/compress_progress.h"
 #include "tray/app/workers/progress_display.h"
 #include "tray/app/workers/run_fields.h"
@@ -28,6 +29,7 @@ struct CompressInputs {
   std::string target;
   bool protect = false;  // the password check box
   std::string password;  // cut to 31 characters by the run
+  CompressCodecOptions codec;  // method, level, block size; defaults as the dialog
 };
 
 // The synchronised calls of the run, executed on the window's main thread.

@@ -9,6 +9,7 @@
 #include "tray/app/workers/worker_texts.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/image_commands/command_line.h"
+#include "tray/cli/image_commands/compress_codec_arguments.h"
 #include "tray/cli/image_commands/image_command_help.h"
 #include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/cli/image_commands/image_commands.h"
@@ -78,7 +79,9 @@ std::optional<std::string> gather_password(const ParsedArguments& args) {
 }  // namespace
 
 int run_compress_command(int argc, char** argv) {
-  const ParsedArguments args = parse_arguments(argc, argv, {"--password"}, {"--password-file"});
+  std::vector<std::string_view> value_options = {"--password-file"};
+  for (const std::string_view name : compress_codec_option_names()) value_options.push_back(name);
+  const ParsedArguments args = parse_arguments(argc, argv, {"--password"}, value_options);
   if (args.help) {
     print_help(stdout, kSynopsis, kHelp);
     return kExitSuccess;
@@ -89,6 +92,9 @@ int run_compress_command(int argc, char** argv) {
   app::CompressInputs inputs;
   inputs.source = args.positional[0];
   inputs.target = args.positional[1];
+  if (const std::optional<std::string> problem = read_compress_codec_arguments(args, &inputs.codec)) {
+    return usage_error(kSynopsis, *problem);
+  }
   inputs.protect = args.has("--password") || args.value("--password-file").has_value();
   if (inputs.protect) {
     std::optional<std::string> password = gather_password(args);

@@ -6,7 +6,8 @@
 
 namespace corv::cli::image_help {
 
-inline constexpr std::string_view kCompressSynopsis = "compress [--password | --password-file FILE] SRC DST.uif";
+inline constexpr std::string_view kCompressSynopsis =
+    "compress [--password | --password-file FILE] [--method zlib|lzma] [--level N] [--block-size SIZE] SRC DST.uif";
 inline constexpr std::string_view kCompressHelp =
     "Compresses the disc image SRC into the UIF image DST, as \"Compress CD/DVD image ...\"\n"
     "does. ISO and other single-track images are stored as they are; CUE, CCD, MDS and NRG\n"
@@ -17,7 +18,14 @@ inline constexpr std::string_view kCompressHelp =
     "  --password             protect DST with a password (at most 31 characters), asked\n"
     "                         twice on the terminal without echo\n"
     "  --password-file FILE   protect DST with the password on the first line of FILE\n"
-    "                         (a password is never taken from the command line)";
+    "                         (a password is never taken from the command line)\n"
+    "  --method zlib|lzma     the codec of the blocks: zlib (the default) or LZMA, which\n"
+    "                         makes smaller files more slowly\n"
+    "  --level N              1 (fastest) to 9 (smallest); without it zlib's default (6),\n"
+    "                         or preset 5 for LZMA\n"
+    "  --block-size SIZE      the data compressed as one piece: a power of two from 32K\n"
+    "                         to 4M, in bytes or with K or M (default 256K); larger blocks\n"
+    "                         compress better, smaller ones read faster when mounted";
 
 inline constexpr std::string_view kDecompressSynopsis = "decompress [--password-file FILE] SRC.uif OUTNAME";
 inline constexpr std::string_view kDecompressHelp =
@@ -40,7 +48,8 @@ inline constexpr std::string_view kVerifyHelp =
 inline constexpr std::string_view kInfoSynopsis = "info IMAGE";
 inline constexpr std::string_view kInfoHelp =
     "Prints the class the image library's opener chooses for IMAGE. For a UIF image\n"
-    "also its image type (8 data image, 9 multi-track image) and format version; for a\n"
+    "also its image type (8 data image, 9 multi-track image), format version, method,\n"
+    "level (when the file shows it) and block size; for a\n"
     "CUE, CCD, MDS or NRG image the track table that mounting it would send: the data\n"
     "file, the description file and one line per entry (session, POINT, ADR/CONTROL,\n"
     "address, track mode, length in sectors, file offset and stride in bytes). A file\n"

@@ -12,6 +12,7 @@
 #include "tray/cli/image_commands/image_command_help.h"
 #include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/cli/image_commands/image_commands.h"
+#include "tray/cli/image_commands/uif_codec_lines.h"
 #include "tray/imagelib/opener/create_image_file.h"
 #include "tray/imagelib/uif/layout_mount_record.h"
 #include "tray/imagelib/uif/uif_file_checks.h"
@@ -83,6 +84,7 @@ int run_info_command(int argc, char** argv) {
   uint16_t type = 0, version = 0;
   if ((kind == ImageKind::kUIF || kind == ImageKind::kUIFImage) && IsUifImage(path.c_str(), &type, &version)) {
     std::printf("UIF image type: %u\nUIF version: %u\n", unsigned(type), unsigned(version));
+    print_uif_codec_lines(stdout, path.c_str());
   }
   int status = kExitSuccess;
   if (kind == ImageKind::kCUE || kind == ImageKind::kCCD || kind == ImageKind::kMDS || kind == ImageKind::kNRG) {

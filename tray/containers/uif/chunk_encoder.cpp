@@ -4,7 +4,6 @@
 #include <new>
 
 #include "shared/uif/block_record.h"
-#include "shared/uif/payload_codec.h"
 
 namespace corv {
 
@@ -39,8 +38,8 @@ UifStatus ChunkEncoder::create(const ChunkEncoderSettings& settings, ChunkEncode
 void ChunkEncoder::encode_data_run(const uint8_t* bytes, size_t length, EncodedRun* run,
                                    std::vector<uint8_t>* stored) {
   size_t packed = compressed_.size();
-  const bool compressed = uif_compress(settings_.method, settings_.zlib_level, bytes, length, compressed_.data(),
-                                       &packed) == CodecStatus::kOk;
+  const bool compressed =
+      compress_uif_payload(settings_.compression, bytes, length, compressed_.data(), &packed) == CodecStatus::kOk;
   const uint8_t* source = compressed ? compressed_.data() : bytes;
   const size_t size = compressed ? packed : length;
   const size_t at = stored->size();

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "shared/uif/uif_keys.h"
+#include "tray/containers/uif/block_compressor.h"
 
 namespace corv {
 
 struct ChunkEncoderSettings {
-  uint8_t method = 0;
-  int zlib_level = -1;
+  UifCompression compression;  // method and level
   uint32_t unit_size = 2048;
   size_t chunk_size = 262144;  // C [bytes]
   UifKeySet keys;

@@ -10,11 +10,10 @@ namespace corv {
 namespace {
 
 // The payload compressed when the codec succeeds; `*compressed` tells which.
-std::vector<uint8_t> pack(const std::vector<uint8_t>& raw, const TagCodec& codec, bool* compressed) {
+std::vector<uint8_t> pack(const std::vector<uint8_t>& raw, const UifCompression& codec, bool* compressed) {
   std::vector<uint8_t> packed(uif_compress_bound(codec.method, raw.size()));
   size_t length = packed.size();
-  *compressed = uif_compress(codec.method, codec.zlib_level, raw.data(), raw.size(), packed.data(), &length) ==
-                CodecStatus::kOk;
+  *compressed = compress_uif_payload(codec, raw.data(), raw.size(), packed.data(), &length) == CodecStatus::kOk;
   if (!*compressed) return raw;
   packed.resize(length);
   return packed;
@@ -43,7 +42,7 @@ std::vector<uint8_t> build_password_check_tag(const uint8_t trailer_before_diges
   return assemble(kUifTagPasswordCheck, {}, check);
 }
 
-std::vector<uint8_t> build_block_table_tag(const std::vector<UifBlockRecord>& records, const TagCodec& codec,
+std::vector<uint8_t> build_block_table_tag(const std::vector<UifBlockRecord>& records, const UifCompression& codec,
                                            UifCipher& cipher) {
   std::vector<uint8_t> raw(records.size() * uif_block::kSize);
   for (size_t i = 0; i < records.size(); ++i) encode_uif_block_record(records[i], raw.data() + i * uif_block::kSize);
@@ -53,7 +52,7 @@ std::vector<uint8_t> build_block_table_tag(const std::vector<UifBlockRecord>& re
   return assemble(kUifTagBlockTable, {compressed ? 1u : 0u, static_cast<uint32_t>(records.size())}, payload);
 }
 
-std::vector<uint8_t> build_track_table_tag(const std::vector<uint8_t>& table, const TagCodec& codec,
+std::vector<uint8_t> build_track_table_tag(const std::vector<uint8_t>& table, const UifCompression& codec,
                                            UifCipher& cipher) {
   bool compressed = false;
   std::vector<uint8_t> payload = pack(table, codec, &compressed);
@@ -62,7 +61,7 @@ std::vector<uint8_t> build_track_table_tag(const std::vector<uint8_t>& table, co
 }
 
 std::vector<uint8_t> build_descriptor_tag(uint32_t kind, const std::vector<uint8_t>& descriptor,
-                                          const TagCodec& codec, UifCipher& cipher) {
+                                          const UifCompression& codec, UifCipher& cipher) {
   if (descriptor.empty()) return assemble(kUifTagDescriptor, {0u, 0u, kind}, {});
   bool compressed = false;
   std::vector<uint8_t> payload = pack(descriptor, codec, &compressed);

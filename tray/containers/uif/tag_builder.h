@@ -9,21 +9,17 @@
 
 #include "shared/uif/block_record.h"
 #include "shared/uif/uif_keys.h"
+#include "tray/containers/uif/block_compressor.h"
 
 namespace corv {
 
-struct TagCodec {
-  uint8_t method = 0;
-  int zlib_level = -1;
-};
-
 // The whole tag (head included) for each kind. Throw std::bad_alloc only.
 std::vector<uint8_t> build_password_check_tag(const uint8_t trailer_before_digest[64], const DesSchedules& key);
-std::vector<uint8_t> build_block_table_tag(const std::vector<UifBlockRecord>& records, const TagCodec& codec,
+std::vector<uint8_t> build_block_table_tag(const std::vector<UifBlockRecord>& records, const UifCompression& codec,
                                            UifCipher& cipher);
-std::vector<uint8_t> build_track_table_tag(const std::vector<uint8_t>& table, const TagCodec& codec,
+std::vector<uint8_t> build_track_table_tag(const std::vector<uint8_t>& table, const UifCompression& codec,
                                            UifCipher& cipher);
 std::vector<uint8_t> build_descriptor_tag(uint32_t kind, const std::vector<uint8_t>& descriptor,
-                                          const TagCodec& codec, UifCipher& cipher);
+                                          const UifCompression& codec, UifCipher& cipher);
 
 }  // namespace corv

@@ -7,6 +7,7 @@
 #include "shared/uif/block_record.h"
 #include "shared/uif/digest.h"
 #include "shared/uif/key_derivation.h"
+#include "tray/containers/uif/block_compressor.h"
 #include "tray/containers/uif/chunk_encoder.h"
 #include "tray/containers/uif/chunk_pipeline.h"
 #include "tray/containers/uif/tag_builder.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr uint8_t kLastBuiltinPassPhrase = 16;
 // Largest chunk the writer accepts [bytes]; stored sizes are u32.
 constexpr uint64_t kMaxChunkSize = uint64_t{1} << 31;
+// Input read ahead of the writing position [bytes], a bound on the window of
+// chunks in flight (each also holds its stored bytes while it waits).
+constexpr uint64_t kReadAheadBytes = uint64_t{64} << 20;
 
 // What the parameters mean for the file: its keys and trailer values.
 struct FilePlan {
@@ -74,7 +78,8 @@ class Writer {
 };
 
 UifWriteResult Writer::run() {
-  if (params_.unit_size == 0 || params_.units_per_block < 1 || params_.method > kUifMethodLzma86Cascade) {
+  if (params_.unit_size == 0 || params_.units_per_block < 1 || params_.method > kUifMethodLzma86Cascade ||
+      !is_valid_uif_level(params_.compression_level)) {
     return UifWriteResult::kBadOptions;
   }
   chunk_size_ = uint64_t{params_.unit_size} * static_cast<uint32_t>(params_.units_per_block);
@@ -95,8 +100,7 @@ UifWriteResult Writer::run() {
 
 UifWriteResult Writer::write_data_area() {
   ChunkEncoderSettings settings;
-  settings.method = plan_.trailer.method;
-  settings.zlib_level = params_.compression_level;
+  settings.compression = {plan_.trailer.method, params_.compression_level};
   settings.unit_size = params_.unit_size;
   settings.chunk_size = static_cast<size_t>(chunk_size_);
   settings.keys = plan_.keys;
@@ -109,8 +113,10 @@ UifWriteResult Writer::write_data_area() {
   ChunkPipeline pipeline(std::move(encoders));
   // Chunks read ahead of the one being written: enough to keep every worker
   // busy while this thread waits for a processor (8 per worker: 4 MiB with
-  // the defaults on two cores).
-  const size_t window = 8 * size_t{threads};
+  // the defaults on two cores), but with large blocks no more than about
+  // kReadAheadBytes of input, and never fewer than 2 per worker.
+  const size_t window = std::max<size_t>(
+      2 * size_t{threads}, std::min<size_t>(8 * size_t{threads}, static_cast<size_t>(kReadAheadBytes / chunk_size_)));
 
   uint64_t read = 0;
   uint32_t next_unit = 0;
@@ -171,7 +177,7 @@ UifWriteResult Writer::write_tags_and_trailer() {
 
   UifCipher cipher;
   if (UifCipher::create(plan_.keys, &cipher) != UifStatus::kOk) return UifWriteResult::kOutOfMemory;
-  const TagCodec codec{t.method, params_.compression_level};
+  const UifCompression codec{t.method, params_.compression_level};
   try {
     if ((t.flags & kUifFlagPassword) != 0 && !append(build_password_check_tag(before_digest, params_.password_key))) {
       return UifWriteResult::kTargetFailed;

@@ -18,7 +18,7 @@ enum class UifWriteResult : int32_t {
   kStopped = 5,       // stopped through the progress callback
   kTargetFailed = 6,  // the destination refused bytes
   kBadOptions = 7,    // unit size 0, units per block below 1, a method above 2,
-                      // or a stream of more than 2^32 - 1 units
+                      // a level outside -1..9, or a stream of more than 2^32 - 1 units
   kOutOfMemory = 8,
 };
 
@@ -27,7 +27,9 @@ struct UifFormatWriteParams {
   DesSchedules password_key{};
   uint32_t unit_size = kUifDefaultUnitSize;  // U [bytes]
   int32_t units_per_block = 128;             // chunk size C = units per block * U
-  int32_t compression_level = -1;            // zlib level (method 0); -1 and 0: zlib's default
+  // zlib level (method 0) or LZMA preset (methods 1, 2), 1..9; -1 and 0 are
+  // the method's default: zlib's own, LZMA preset 5 (block_compressor.h).
+  int32_t compression_level = -1;
   uint32_t key_index = 0;                    // built-in pass phrase (methods 0, 1) or cascade mask (method 2)
   uint8_t method = kUifMethodZlib;           // 0 zlib, 1 LZMA86, 2 LZMA86 with cascade
   uint32_t key_selector = 0;                 // method 2: built-in cascade key (mod 16) and mask variant

@@ -2,8 +2,10 @@
 // UifWriteOptions: the parameter record of WriteUifImage, and the writer's
 // result codes. InitUifWriteOptions gives every field its default; the tray
 // program's callers change only the flags, the password, the layout path,
-// the progress callback and context, the source callback and user data, so
-// the files it makes use method 0 and no built-in key.
+// the progress callback and context, the source callback and user data, and
+// the compress run also the method (0 or 1), the level and the units per
+// block when the user chose them; the files it makes use no built-in key,
+// and method 0 at zlib's default level in 256 KiB blocks unless so chosen.
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +21,7 @@ enum UifWriteResultCode : int32_t {
   kUifWriteDigestFailed = 4,    // computing the digest failed or was stopped
   kUifWriteStopped = 5,         // stopped through the progress callback
   kUifWriteTargetFailed = 6,    // the destination refused bytes
-  kUifWriteBadOptions = 7,      // unit size 0, units per block below 1, or a method above 2
+  kUifWriteBadOptions = 7,      // unit size 0, units per block below 1, a method above 2, or a level outside -1..9
   kUifWriteOutOfMemory = 8,
   kUifWriteNoSource = 10,       // no source object, no layout path and no source callback
   kUifWriteLayoutFailed = 11,   // no mount record could be built from the layout description
@@ -79,7 +81,8 @@ struct UifWriteOptions {
   char layout_path[kUifLayoutPathCapacity];  // CUE, CCD, MDS or NRG description; empty = none
   UifSourceCallback source_callback;       // optional
   void* user_data;                         // first argument of the source callback
-  int32_t compression_level;               // zlib level; -1 and 0 mean zlib's default
+  int32_t compression_level;               // zlib level (method 0) or LZMA preset (methods 1, 2), 1..9;
+                                           // -1 and 0: the method's default (zlib's own, LZMA preset 5)
   DesSchedules key_schedules;              // used instead of the password when the flag below is set
   uint8_t use_key_schedules;
   uint32_t key_index;                      // trailer key index
