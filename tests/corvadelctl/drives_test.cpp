@@ -1,6 +1,13 @@
 // corvadelctl against a running ondrel: drive count, list, mount, unmount,
 // letters.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "tests/corvadelctl/ctl_fixture.h"
 
@@ -45,7 +52,7 @@ TEST_F(DrivesTest, CountMountListUnmount) {
 
   result = ctl({"unmount", "7"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "Failed to unmount drive 7.\n");
+  EXPECT_EQ(result.err, "Failed to unmount drive 7.\nThere is no drive 7; there are no drives.\n");
 }
 
 TEST_F(DrivesTest, RelativeImagePathIsMountedAsAbsolute) {
@@ -68,22 +75,87 @@ TEST_F(DrivesTest, CueSheetIsMountedWithItsTrackTable) {
   EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\t" + dir_.file("Disc.CUE")})) << "the table's descriptor path";
 }
 
-TEST_F(DrivesTest, FailedMountLeavesTheDriveEmpty) {
+TEST_F(DrivesTest, FailedMountLeavesTheDriveEmptyAndSaysWhy) {
   start_daemon();
   const std::string iso = iso_image("disc.iso");
   ASSERT_TRUE(corv::testing::write_file(dir_.file("garbage.iso"), std::vector<uint8_t>(70000, 0x33)));
-  for (const std::string& bad : {dir_.file("missing.iso"), dir_.file("garbage.iso"), dir_.path()}) {
-    SCOPED_TRACE(bad);
+  const std::string sheet = "FILE \"gone.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+  ASSERT_TRUE(corv::testing::write_file(dir_.file("orphan.cue"), std::vector<uint8_t>(sheet.begin(), sheet.end())));
+  const std::string locked = iso_image("locked.iso");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const auto q = [](const std::string& path) { return "'" + path + "'"; };
+  struct Case {
+    std::string drive;
+    std::string image;
+    std::string reason;  // the line below "Fail to mount CD/DVD image!"
+  };
+  std::vector<Case> cases = {
+      {"1", dir_.file("missing.iso"), "There is no file " + q(dir_.file("missing.iso")) + "."},
+      {"1", dir_.file("garbage.iso"),
+       q(dir_.file("garbage.iso")) + " is not a disc image of any kind this program reads."},
+      {"1", dir_.path(), q(dir_.path()) + " is a folder, not a file."},
+      {"D:", dir_.file("orphan.cue"),
+       "The data file " + q(dir_.file("gone.bin")) + " that " + q(dir_.file("orphan.cue")) +
+           " names cannot be used: There is no file " + q(dir_.file("gone.bin")) + "."},
+      {"9", iso, "There is no drive 9; the drive is 1."},
+  };
+  // Root reads any file whatever its mode: the case says nothing then.
+  if (::geteuid() != 0) cases.push_back({"1", locked, q(locked) + " cannot be read: permission denied."});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
     RunResult result = ctl({"mount", "1", iso});
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    result = ctl({"mount", "1", bad});
+    result = ctl({"mount", c.drive, c.image});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "Fail to mount CD/DVD image!\n");
-    EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media"}));
+    EXPECT_EQ(result.err, "Fail to mount CD/DVD image!\n" + c.reason + "\n");
+    if (c.drive != "9") {
+      EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media"}));
+    }
   }
-  const RunResult result = ctl({"mount", "9", iso});
-  EXPECT_EQ(result.exit_code, 1) << "no such drive";
-  EXPECT_EQ(result.err, "Fail to mount CD/DVD image!\n");
+}
+
+TEST_F(DrivesTest, ListShowsEveryDriveOnOneLineWhateverItsPath) {
+  start_daemon();
+  ASSERT_EQ(ctl({"count", "2"}).exit_code, 0);
+  ASSERT_TRUE(list_becomes({"1\tD:\tNo Media", "2\tE:\tNo Media"}));
+  // A name with a tab and a newline, and a path far longer than the first
+  // answer buffer (1024 bytes) holds.
+  const std::string odd = dir_.file("odd\tname\nhere.iso");
+  ASSERT_EQ(::rename(iso_image("odd.iso").c_str(), odd.c_str()), 0);
+  std::string folder = dir_.path();
+  for (int i = 0; i < 6; ++i) {
+    folder += "/" + std::string(200, char('a' + i));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  }
+  const std::string deep = folder + "/disc.iso";
+  ASSERT_EQ(::rename(iso_image("deep.iso").c_str(), deep.c_str()), 0);
+  ASSERT_GT(deep.size(), 1100u);
+  ASSERT_EQ(ctl({"mount", "1", odd}).exit_code, 0);
+  RunResult result = ctl({"mount", "2", deep});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\t" + dir_.path() + "/odd\\tname\\nhere.iso", "2\tE:\t" + deep}));
+}
+
+TEST_F(DrivesTest, DrivesAreNamedByTheirLetters) {
+  start_daemon();
+  ASSERT_EQ(ctl({"count", "2"}).exit_code, 0);
+  ASSERT_TRUE(list_becomes({"1\tD:\tNo Media", "2\tE:\tNo Media"}));
+  const std::string iso = iso_image("disc.iso");
+  RunResult result = ctl({"mount", "e:", iso});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media", "2\tE:\t" + iso}));
+  ASSERT_EQ(ctl({"letter", "E:", "G"}).exit_code, 0);
+  EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media", "2\tG:\t" + iso}));
+  ASSERT_EQ(ctl({"unmount", "G:"}).exit_code, 0);
+  EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media", "2\tG:\tNo Media"}));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"unmount", "E:"}, std::vector<std::string>{"mount", "E:", iso}}) {
+    SCOPED_TRACE(args[0]);
+    result = ctl(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "No virtual drive has the letter E:; the letters held are D: (drive 1), G: (drive 2).\n");
+  }
 }
 
 TEST_F(DrivesTest, LettersFollowTheOfferedLettersRule) {
@@ -114,7 +186,7 @@ TEST_F(DrivesTest, LettersFollowTheOfferedLettersRule) {
 
   result = ctl({"letter", "8", "G"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "There is no virtual drive 8.\n");
+  EXPECT_EQ(result.err, "There is no drive 8; the drives are 1, 2, 3.\n");
 }
 
 TEST_F(DrivesTest, DefaultRuntimeFolderComesFromTheEnvironment) {
@@ -126,12 +198,31 @@ TEST_F(DrivesTest, DefaultRuntimeFolderComesFromTheEnvironment) {
   EXPECT_EQ(result.out, "1\tD:\tNo Media\n");
 }
 
-TEST_F(DrivesTest, UnreachableDaemonPrintsTheStartUpText) {
-  const RunResult result = ctl({"list"});
+TEST_F(DrivesTest, UnreachableDaemonSaysWhichSocketAndWhy) {
+  const std::string socket = runtime_ + "/ondrel";
+  const std::string how_to_start =
+      "Start the daemon as this user, for example with `ondrel &` (or `bash scripts/run.sh` in the source folder), "
+      "and try again.\n";
+  const std::string first_line = "Corvadel can't reach the ondrel daemon at '" + socket + "'.\n";
+
+  RunResult result = ctl({"list"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err,
-            "Corvadel can't open driver(ondrel), Please make sure that Corvadel is run as administrator.\n"
-            "You need to right-click Corvadel.exe on Windows Explorer, and click \"Run As Administrator\" to run.\n");
+  EXPECT_EQ(result.err, first_line + "There is no socket there: the daemon is not running with this runtime folder.\n" +
+                            how_to_start);
+
+  // A socket left behind by a daemon that ended: bound, nobody listening.
+  ASSERT_EQ(::mkdir(runtime_.c_str(), 0700) == 0 || errno == EEXIST, true);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  result = ctl({"mount", "1", iso_image("disc.iso")});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, first_line + "Nothing listens on that socket: the daemon that made it has ended.\n" +
+                            how_to_start);
 }
 
 }  // namespace

@@ -88,10 +88,11 @@ std::optional<Progress> parse_progress(const std::string& line) {
   return std::nullopt;
 }
 
-// The bytes of the progress lines `first`..`last` percent of `format`.
+// The bytes of the progress lines from `first` to `last` percent, one per
+// tenth as they are written without a terminal.
 std::size_t progress_bytes(std::string_view format, int first, int last) {
   std::size_t total = 0;
-  for (int p = first; p <= last; ++p) total += wt::with_percent(format, p).size() + 1;
+  for (int p = first; p <= last; p += 10) total += wt::with_percent(format, p).size() + 1;
   return total;
 }
 
@@ -180,7 +181,7 @@ TEST_F(ImageToolsTest, IsoRoundTripThroughCompressVerifyInfoAndDecompress) {
   run = ctl({"info", uif});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out,
-            "class: ZellUIFFile\nUIF image type: 8\nUIF version: 1\nUIF method: zlib\nUIF level: 6\n"
+            "class: ZellUIFFile (UIF image)\nUIF image type: 8\nUIF version: 1\nUIF method: zlib\nUIF level: 6\n"
             "UIF block size: 256 KiB\n");
 
   // The output name's extension is replaced by the data image's.
@@ -254,8 +255,9 @@ TEST_F(ImageToolsTest, CueImageRoundTripNamesTheNewDataFileInTheSheet) {
   RunResult run = ctl({"compress", cue, uif});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   run = ctl({"info", uif});
-  EXPECT_EQ(run.out, "class: ZellUIFImageFile\nUIF image type: 9\nUIF version: 1\nUIF method: zlib\nUIF level: 6\n"
-                     "UIF block size: 256 KiB\n");
+  EXPECT_EQ(run.out,
+            "class: ZellUIFImageFile (UIF image of a multi-track disc)\nUIF image type: 9\nUIF version: 1\n"
+            "UIF method: zlib\nUIF level: 6\nUIF block size: 256 KiB\n");
 
   // A blank in the output name: the sheet must quote the new name.
   run = ctl({"decompress", uif, out("back up.iso")});
@@ -282,14 +284,14 @@ TEST_F(ImageToolsTest, CueImageRoundTripNamesTheNewDataFileInTheSheet) {
 TEST_F(ImageToolsTest, InfoShowsTheClassAndTheTrackTable) {
   RunResult run = ctl({"info", iso()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "class: ZellISOFile\n");
+  EXPECT_EQ(run.out, "class: ZellISOFile (ISO 9660 image)\n");
 
   const std::string cue = cue_image();
   run = ctl({"info", cue});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::vector<std::string> lines = lines_of(run.out);
   ASSERT_GE(lines.size(), 5u) << run.out;
-  EXPECT_EQ(lines[0], "class: ZellCUEFile");
+  EXPECT_EQ(lines[0], "class: ZellCUEFile (CUE sheet)");
   EXPECT_EQ(lines[1], "data file: " + dir_.file("disc.bin"));
   EXPECT_EQ(lines[2], "description file: " + cue);
   EXPECT_EQ(lines[3], "entries: 5");  // A0, A1, A2 and the two tracks
@@ -320,30 +322,40 @@ TEST_F(ImageToolsTest, InfoShowsTheClassAndTheTrackTable) {
   EXPECT_EQ(track2[7], std::to_string(kRawStride));
 }
 
-TEST_F(ImageToolsTest, InfoOnWhatIsNoImageFailsWithAMessage) {
+TEST_F(ImageToolsTest, InfoOnWhatIsNoImageFailsWithAMessageAndTheReason) {
   ASSERT_TRUE(write_file(dir_.file("notes.txt"), bytes_of("nothing to see here\n")));
   ASSERT_TRUE(write_file(dir_.file("text.uif"), bytes_of("not a container either\n")));
   ASSERT_TRUE(write_file(dir_.file("bad.cue"), bytes_of("FILE \"missing.bin\" BINARY\r\n")));
   ASSERT_TRUE(write_file(dir_.file("zeros.iso"), std::vector<uint8_t>(64 * 2048)));
+  const auto not_an_image = [](const std::string& path) {
+    return "'" + path + "' is not a disc image of any kind this program reads.";
+  };
   struct Case {
     std::string path;
     std::string class_line;  // the opener's choice is still shown
     std::string_view message;
+    std::string reason;
   };
   const Case cases[] = {
-      {dir_.file("notes.txt"), "class: ZellCIFFile", image_texts::kNotAnImage},
-      {dir_.file("text.uif"), "class: ZellCIFFile", image_texts::kNotAnImage},
-      {dir_.file("zeros.iso"), "class: ZellISOFile", image_texts::kNotAnImage},
-      {dir_.file("absent.iso"), "class: ZellISOFile", image_texts::kNotAnImage},
-      {work_, "class: ZellCIFFile", image_texts::kNotAnImage},
-      {dir_.file("bad.cue"), "class: ZellCUEFile", image_texts::kNoTrackTable},
+      {dir_.file("notes.txt"), "class: ZellCIFFile (CIF image)", image_texts::kNotAnImage,
+       not_an_image(dir_.file("notes.txt"))},
+      {dir_.file("text.uif"), "class: ZellCIFFile (CIF image)", image_texts::kNotAnImage,
+       not_an_image(dir_.file("text.uif"))},
+      {dir_.file("zeros.iso"), "class: ZellISOFile (ISO 9660 image)", image_texts::kNotAnImage,
+       not_an_image(dir_.file("zeros.iso"))},
+      {dir_.file("absent.iso"), "class: ZellISOFile (ISO 9660 image)", image_texts::kNotAnImage,
+       "There is no file '" + dir_.file("absent.iso") + "'."},
+      {work_, "class: ZellCIFFile (CIF image)", image_texts::kNotAnImage, "'" + work_ + "' is a folder, not a file."},
+      {dir_.file("bad.cue"), "class: ZellCUEFile (CUE sheet)", image_texts::kNoTrackTable,
+       "The data file '" + dir_.file("missing.bin") + "' that '" + dir_.file("bad.cue") +
+           "' names cannot be used: There is no file '" + dir_.file("missing.bin") + "'."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const RunResult run = ctl({"info", c.path});
     EXPECT_EQ(run.exit_code, 1) << run.out;
     EXPECT_EQ(run.out, c.class_line + "\n");
-    EXPECT_EQ(run.err, str(c.message) + "\n");
+    EXPECT_EQ(run.err, str(c.message) + "\n" + c.reason + "\n");
   }
 }
 
@@ -367,13 +379,14 @@ TEST_F(ImageToolsTest, DamagedAndForeignFilesAreRefusedWithTheSystemsTexts) {
 
   struct Case {
     std::string path;
-    std::string message;
+    std::string message;  // the system's text, then (when any) the line naming the file and why
   };
   const Case cases[] = {
       {dir_.file("damaged.uif"), str(wt::kVerifyError)},
       {dir_.file("newer.uif"), wt::unsupported_version_text()},
-      {iso(), str(wt::kNotUifImage)},
-      {dir_.file("absent.uif"), str(wt::kNotUifImage)},
+      {iso(), str(wt::kNotUifImage) + "\n'" + iso() + "' is not a UIF image."},
+      {dir_.file("absent.uif"), str(wt::kNotUifImage) + "\nThere is no file '" + dir_.file("absent.uif") + "'."},
+      {work_, str(wt::kNotUifImage) + "\n'" + work_ + "' is a folder, not a file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -383,7 +396,8 @@ TEST_F(ImageToolsTest, DamagedAndForeignFilesAreRefusedWithTheSystemsTexts) {
       if (command == "decompress") args.push_back(out("restored"));
       const RunResult run = ctl(args);
       EXPECT_EQ(run.exit_code, 1);
-      EXPECT_EQ(last_line(run.err), c.message) << run.err;
+      ASSERT_GE(run.err.size(), c.message.size() + 1) << run.err;
+      EXPECT_EQ(run.err.substr(run.err.size() - c.message.size() - 1), c.message + "\n");
       EXPECT_EQ(run.err.find(wt::kDecompressIdleCaption), std::string::npos) << "a caption before the message";
       if (command == "verify") {
         EXPECT_EQ(run.out, "");
@@ -411,23 +425,23 @@ TEST_F(ImageToolsTest, CtrlCCancelsAndLeavesNoPartialOutput) {
   const Case cases[] = {
       {"compress, while compressing",
        {"compress", source, out("noise.uif")},
-       progress_bytes(wt::kCompressProgressFormat, 0, 49),
-       {out("noise.uif"), kPartial},
+       progress_bytes(wt::kCompressProgressFormat, 0, 40),
+       {work_, kPartial},
        wt::kCompressProgressFormat,
        wt::kCompressCancelledCaption},
       {"decompress, while verifying",
        {"decompress", uif, out("restored")},
-       progress_bytes(wt::kVerifyProgressFormat, 1, 20),
+       progress_bytes(wt::kVerifyProgressFormat, 0, 20),
        {},
        wt::kVerifyProgressFormat,
        wt::kDecompressIdleCaption},
       {"decompress, while writing",
        {"decompress", uif, out("restored")},
-       progress_bytes(wt::kVerifyProgressFormat, 1, 100) + progress_bytes(wt::kDecompressProgressFormat, 0, 49),
-       {out("restored.iso"), kPartial},
+       progress_bytes(wt::kVerifyProgressFormat, 0, 100) + progress_bytes(wt::kDecompressProgressFormat, 0, 40),
+       {work_, kPartial},
        wt::kDecompressProgressFormat,
        wt::kDecompressIdleCaption},
-      {"verify", {"verify", uif}, progress_bytes(wt::kVerifyProgressFormat, 1, 20), {}, wt::kVerifyProgressFormat,
+      {"verify", {"verify", uif}, progress_bytes(wt::kVerifyProgressFormat, 0, 20), {}, wt::kVerifyProgressFormat,
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -439,7 +453,7 @@ TEST_F(ImageToolsTest, CtrlCCancelsAndLeavesNoPartialOutput) {
     if (!c.point.watched_file.empty()) {
       EXPECT_GE(run.watched_bytes_at_interrupt, c.point.watched_bytes);
     }
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 130) << "Ctrl-C ends as shells report SIGINT";
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(work_files(), std::vector<std::string>{}) << "partial output left behind";
     EXPECT_EQ(run.err.find(wt::with_percent(c.last_progress, 100)), std::string::npos) << run.err;
@@ -617,6 +631,11 @@ TEST_F(ImageToolsTest, HelpAndBadCommandLines) {
     EXPECT_NE(run.err.find("usage: corvadelctl " + args[0]), std::string::npos) << run.err;
   }
   EXPECT_EQ(work_files(), std::vector<std::string>{});
+
+  // "--" ends the options: what follows is a file name, even "--help".
+  const RunResult run = ctl({"info", "--", "--help"});
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_EQ(last_line(run.err), "There is no file '--help'.");
 }
 
 }  // namespace

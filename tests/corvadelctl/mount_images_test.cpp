@@ -191,7 +191,13 @@ TEST_F(MountImagesTest, DescriptionWithoutItsSectorsFailsAndLeavesTheDriveEmpty)
     ASSERT_NE(mount(iso), nullptr);
     const RunResult result = ctl({"mount", "1", layout});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "Fail to mount CD/DVD image!\n");
+    // The second line names the file that is missing, or the image that is
+    // no longer one.
+    const std::string reason =
+        data == layout ? "'" + layout + "' is not a disc image of any kind this program reads.\n"
+                       : "The data file '" + data + "' that '" + layout + "' names cannot be used: There is no file '" +
+                             data + "'.\n";
+    EXPECT_EQ(result.err, "Fail to mount CD/DVD image!\n" + reason);
     EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media"}));
   }
 }

@@ -60,10 +60,10 @@ class PasswordTest : public CtlTest {
   std::string image_;
 };
 
-TEST_F(PasswordTest, WrongPasswordFromAFileEndsWithoutAMessage) {
+TEST_F(PasswordTest, WrongPasswordFromAFileIsReported) {
   const RunResult result = ctl({"mount", "--password-file", password_file("not it\n"), "1", image_});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "Fail to mount CD/DVD image!\nThe password is wrong.\n");
   EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media"}));
 }
 
@@ -134,6 +134,11 @@ TEST_F(PasswordTest, TerminalPromptDoesNotEchoAndComesBackThreeTimes) {
     ++prompts;
   }
   EXPECT_EQ(prompts, 3u) << shown;
+  // Each wrong password is said so before the next prompt, and at the end.
+  const std::size_t second_prompt = shown.find("Password: ", shown.find("Password: ") + 1);
+  const std::size_t first_wrong = shown.find("The password is wrong.");
+  EXPECT_LT(first_wrong, second_prompt) << shown;
+  EXPECT_NE(shown.find("Fail to mount CD/DVD image!\r\nThe password is wrong."), std::string::npos) << shown;
   EXPECT_EQ(shown.find("typed-secret"), std::string::npos) << "echoed: " << shown;
   EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media"}));
 }

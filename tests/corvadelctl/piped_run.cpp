@@ -1,5 +1,7 @@
 #include "tests/corvadelctl/piped_run.h"
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -88,9 +90,18 @@ void finish(const Child& child, int read_fd, std::chrono::steady_clock::time_poi
   ::unlink(child.out_path.c_str());
 }
 
+// The size of a file, or of all files in a folder together (outputs are
+// written under temporary names the test cannot know in advance).
 uint64_t file_size(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  if (!S_ISDIR(st.st_mode)) return uint64_t(st.st_size);
+  uint64_t total = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+    if (::stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += uint64_t(st.st_size);
+  }
+  return total;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct PipedRun {
 };
 
 // Where SIGINT is sent: once `watched_file` holds at least `watched_bytes`
-// bytes; with no watched file, as soon as the program has written anything
+// bytes (a folder: all its files together); with no watched file, as soon as the program has written anything
 // to standard error.
 struct InterruptPoint {
   std::string watched_file;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "shared/records/control_codes.h"
 #include "shared/records/mount_request.h"
 #include "tests/tray_app/client_fixture.h"
@@ -21,6 +23,8 @@ using ::testing::Pair;
 
 constexpr char kError[] = "ERROR";
 
+std::vector<uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
 // The flow runs with each implementation of its UIF steps.
 enum class UifSteps { kSharedFormat, kImageLibraryReader };
 
@@ -37,8 +41,9 @@ class MountFlowTest : public ClientTest, public ::testing::WithParamInterface<Ui
     ASSERT_TRUE(corv::testing::write_file(previous_, {0}));
     drive_ = server_->add_drive('E', previous_);
   }
-  MountOutcome menu_mount(const std::string& path) {
-    return mount_from_menu({client_, settings_, *uif_, ui_}, drive_, path);
+  MountOutcome menu_mount(const std::string& path) { return menu_mount(path, drive_); }
+  MountOutcome menu_mount(const std::string& path, uint32_t drive) {
+    return mount_from_menu({client_, settings_, *uif_, ui_}, drive, path);
   }
   MountOutcome command_line_mount(uint32_t drive, const std::string& raw_path) {
     return mount_from_command_line({client_, settings_, *uif_, ui_}, drive, raw_path);
@@ -75,31 +80,67 @@ TEST_P(MountFlowTest, PlainImageReplacesTheDrivesImage) {
   EXPECT_EQ(ui_.verify_windows_opened, 0);
 }
 
-TEST_P(MountFlowTest, FailedPlainMountLeavesTheDriveEmpty) {
+TEST_P(MountFlowTest, FailedPlainMountLeavesTheDriveEmptyAndSaysWhy) {
   const std::string iso = corv::testing::make_iso9660_image(dir_, "disc.iso", 1, 4096);
   ASSERT_FALSE(iso.empty());
   struct Case {
     const char* name;
     std::string path;
-    bool refused_by_driver;
+    std::optional<NTSTATUS> driver_answer;  // the mount request's status, when it is sent
+    std::string reason;                     // the line below the fixed text
   };
   const Case cases[] = {
-      {"missing file", dir_.file("missing.iso"), false},
-      {"cue without data file", dir_.file("orphan.cue"), false},
-      {"driver refuses", iso, true},
+      {"missing file", dir_.file("missing.iso"), std::nullopt, "There is no file '" + dir_.file("missing.iso") + "'."},
+      {"a folder", dir_.path(), std::nullopt, "'" + dir_.path() + "' is a folder, not a file."},
+      {"cue without data file", dir_.file("orphan.cue"), std::nullopt,
+       "The data file '" + dir_.file("gone.bin") + "' that '" + dir_.file("orphan.cue") +
+           "' names cannot be used: There is no file '" + dir_.file("gone.bin") + "'."},
+      {"driver refuses", iso, STATUS_OPEN_FAILED, "The daemon could not open '" + iso + "' (status 0xC0000136)."},
+      {"state folder full", iso, NTSTATUS(0xC000007F),
+       "The change is in effect, but the daemon could not save it: its state folder is full. It will be lost when "
+       "the daemon restarts; the daemon's log says more."},
+      {"state folder read-only", iso, NTSTATUS(0xC00000A2),
+       "The change is in effect, but the daemon could not save it: its state folder is read-only. It will be lost "
+       "when the daemon restarts; the daemon's log says more."},
+      {"state folder not written", iso, NTSTATUS(0xC00000E9),
+       "The change is in effect, but the daemon could not save it: its state folder could not be written. It will "
+       "be lost when the daemon restarts; the daemon's log says more."},
   };
-  ASSERT_TRUE(corv::testing::write_file(dir_.file("orphan.cue"), {'F', 'I', 'L', 'E'}));
+  ASSERT_TRUE(corv::testing::write_file(dir_.file("orphan.cue"),
+                                        text_bytes("FILE \"gone.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                                                   "    INDEX 01 00:00:00\r\n")));
+  // The mount request's answer of the case running; the model answers
+  // when there is none.
+  auto refusal = std::make_shared<std::optional<NTSTATUS>>();
+  server_->script(IOCTL_VDRIVE_MOUNT, [refusal](const host::RequestFrame&) -> std::optional<ScriptedAnswer> {
+    if (!*refusal) return std::nullopt;
+    return answer_with(**refusal);
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    refusal->reset();
     ASSERT_TRUE(client_.mount_protected(drive_, previous_, ""));
     ui_.errors.clear();
-    if (c.refused_by_driver) server_->script_always(IOCTL_VDRIVE_MOUNT, answer_with(STATUS_OPEN_FAILED));
+    *refusal = c.driver_answer;
     const std::size_t mounts_before = mount_requests().size();
     EXPECT_EQ(menu_mount(c.path), MountOutcome::kMountFailed);
     EXPECT_FALSE(mounted()) << "the unmount before the mount is not undone";
-    EXPECT_THAT(ui_.errors, ElementsAre(Pair(kError, "Fail to mount CD/DVD image!")));
-    EXPECT_EQ(mount_requests().size(), mounts_before + (c.refused_by_driver ? 1 : 0));
+    EXPECT_THAT(ui_.errors, ElementsAre(Pair(kError, "Fail to mount CD/DVD image!\n" + c.reason)));
+    EXPECT_EQ(mount_requests().size(), mounts_before + (c.driver_answer ? 1 : 0));
   }
+}
+
+TEST_P(MountFlowTest, MountIntoAMissingDriveNamesTheDrivesThatExist) {
+  const std::string iso = corv::testing::make_iso9660_image(dir_, "disc.iso", 1, 4096);
+  ASSERT_FALSE(iso.empty());
+  std::vector<uint32_t> ids;
+  ASSERT_TRUE(client_.list_drives(&ids));
+  std::string listed;
+  for (uint32_t id : ids) listed += (listed.empty() ? "" : ", ") + std::to_string(id);
+  EXPECT_EQ(menu_mount(iso, 99), MountOutcome::kMountFailed);
+  EXPECT_THAT(ui_.errors, ElementsAre(Pair(kError, "Fail to mount CD/DVD image!\nThere is no drive 99; the " +
+                                                       std::string(ids.size() == 1 ? "drive is " : "drives are ") +
+                                                       listed + ".")));
 }
 
 TEST_P(MountFlowTest, UifTrailerDecidesWhateverTheExtension) {
@@ -176,7 +217,8 @@ TEST_P(MountFlowTest, RefusedProtectedMountHasItsOwnText) {
   const std::string image = uif_image("refused.uif");
   server_->script_always(IOCTL_VDRIVE_MOUNT, answer_with(STATUS_OPEN_FAILED));
   EXPECT_EQ(menu_mount(image), MountOutcome::kProtectedRefused);
-  EXPECT_THAT(ui_.errors, ElementsAre(Pair(kError, "Failed to mount CD/DVD image!")));
+  EXPECT_THAT(ui_.errors, ElementsAre(Pair(kError, "Failed to mount CD/DVD image!\nThe daemon could not open '" +
+                                                       image + "' (status 0xC0000136).")));
 }
 
 TEST_P(MountFlowTest, CommandLineMountStripsQuotesAndNeedsAQueryableDrive) {

@@ -16,6 +16,7 @@ inline constexpr std::string_view kOptionNotStored = "The option could not be st
 inline constexpr std::string_view kNoPasswordSource =
     "The image is password protected and there is no terminal to ask for the password: use --password-file FILE.";
 inline constexpr std::string_view kPasswordFileUnreadable = "The password file cannot be read.";
+inline constexpr std::string_view kWrongPassword = "The password is wrong.";
 
 std::string drive_count_refused(uint32_t requested);
 std::string drive_count_differs(uint32_t resulting, uint32_t requested);

@@ -1,6 +1,7 @@
 #include "tray/cli/cli_context.h"
 
-#include "tray/app/flows/driver_open_failure.h"
+#include "tray/app/reasons/daemon_unreachable.h"
+#include "tray/cli/drive_argument.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/program_name.h"
 
@@ -14,9 +15,33 @@ app::Zvxdapi* CliContext::driver() {
     open_tried_ = true;
     const bool opened =
         options_.runtime_directory ? driver_.open_driver(*options_.runtime_directory) : driver_.open_driver();
-    if (!opened) error(app::driver_open_failure_text());
+    if (!opened) error(app::daemon_unreachable_text(driver_.socket_tried(), driver_.open_error()));
   }
   return driver_.is_open() ? &driver_ : nullptr;
+}
+
+std::optional<uint32_t> CliContext::drive(std::string_view command_synopsis, std::string_view text,
+                                          int* exit_status) {
+  if (!is_drive_letter_argument(text)) {
+    if (const std::optional<uint32_t> id = parse_drive_argument(text)) return id;
+    *exit_status = usage_error(command_synopsis, "'" + std::string(text) +
+                                                     "' is neither a drive identifier nor a drive letter");
+    return std::nullopt;
+  }
+  app::Zvxdapi* client = driver();
+  if (client == nullptr) {
+    *exit_status = kExitFailure;
+    return std::nullopt;
+  }
+  const DriveLookup lookup = resolve_drive_argument(*client, text);
+  if (lookup.drive_id) return lookup.drive_id;
+  if (lookup.usage) {
+    *exit_status = usage_error(command_synopsis, lookup.problem);
+  } else {
+    error(lookup.problem);
+    *exit_status = kExitFailure;
+  }
+  return std::nullopt;
 }
 
 app::SettingsStore CliContext::settings() const {

@@ -21,12 +21,19 @@ class CliContext {
  public:
   CliContext(GlobalOptions options, std::FILE* out, std::FILE* err);
 
-  // The driver client, opened on the first call; nullptr after printing the
-  // tray program's start-up failure text when the daemon cannot be reached.
+  // The driver client, opened on the first call; nullptr after printing why
+  // the daemon cannot be reached (the socket tried, the reason, what to do).
   app::Zvxdapi* driver();
+
+  // The drive `text` names (an identifier, or a letter looked up through the
+  // daemon). Nothing after printing why, with *exit_status set: kExitUsage
+  // for an argument that names no drive at all, kExitFailure otherwise.
+  std::optional<uint32_t> drive(std::string_view command_synopsis, std::string_view text, int* exit_status);
   app::SettingsStore settings() const;
 
   // One line to standard output / standard error.
+  // One line to standard output, or to standard error; "error" may carry a
+  // second line after a "\n".
   void print(std::string_view line);
   void error(std::string_view text);
   // A usage problem of `command_synopsis`: prints it with the synopsis and

@@ -6,7 +6,7 @@
 //   corvadelctl help [COMMAND] | COMMAND --help
 //
 // Exit status: 0 success, 1 the operation failed (the reason is on standard
-// error), 2 a bad command line.
+// error), 2 a bad command line, 130 cancelled with Ctrl-C.
 #include <signal.h>
 
 #include <algorithm>
@@ -63,6 +63,10 @@ int run(int argc, char** argv) {
   int at = 1;
   for (; at < argc; ++at) {
     const std::string_view arg = argv[at];
+    if (arg == "--") {  // ends the global options: the command follows
+      ++at;
+      break;
+    }
     if (is_help_switch(arg)) {
       print_general_help(stdout);
       return kExitSuccess;
@@ -104,7 +108,10 @@ int run(int argc, char** argv) {
   }
   const CliCommand* command = find_command(name);
   if (command == nullptr) return unknown_command(name);
-  if (std::any_of(args.begin(), args.end(), [](const std::string& arg) { return is_help_switch(arg); })) {
+  // A help switch before "--" shows the command's help; after it, it is an
+  // argument like any other.
+  const auto options_end = std::find(args.begin(), args.end(), "--");
+  if (std::any_of(args.begin(), options_end, [](const std::string& arg) { return is_help_switch(arg); })) {
     print_command_help(stdout, *command);
     return kExitSuccess;
   }

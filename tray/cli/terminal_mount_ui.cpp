@@ -36,8 +36,14 @@ void TerminalMountUi::show_error(std::string_view /*caption*/, std::string_view 
   std::fflush(err_);
 }
 
-std::optional<std::string> TerminalMountUi::ask_password(unsigned /*failed_attempts*/) {
-  if (file_password_) return *file_password_;
+std::optional<std::string> TerminalMountUi::ask_password(unsigned failed_attempts) {
+  if (failed_attempts > 0 && !told_no_terminal_) wrong_password_ = true;
+  if (file_password_) {
+    // The file's password is offered once: the same text cannot be right later.
+    if (failed_attempts > 0) return std::nullopt;
+    return *file_password_;
+  }
+  if (failed_attempts > 0 && !told_no_terminal_) show_error(app::texts::kCaptionError, app::terminal_texts::kWrongPassword);
   std::optional<std::string> typed = read_password_from_terminal(std::string(app::texts::kPasswordLabel) + " ");
   if (!typed) {
     if (!told_no_terminal_) show_error(app::texts::kCaptionError, app::terminal_texts::kNoPasswordSource);

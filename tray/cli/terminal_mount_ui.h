@@ -23,11 +23,15 @@ class TerminalMountUi final : public app::MountUi {
   void verify_progress(uint64_t total_sectors, uint64_t processed_sectors) override;
   void verify_closed() override;
 
+  // Whether a password was given and found wrong (typed, or from the file).
+  bool password_was_wrong() const { return wrong_password_; }
+
  private:
   std::FILE* err_;
   std::optional<std::string> file_password_;
   bool show_progress_ = false;
   bool told_no_terminal_ = false;
+  bool wrong_password_ = false;
 };
 
 }  // namespace corv::cli

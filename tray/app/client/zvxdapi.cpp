@@ -37,11 +37,16 @@ Zvxdapi::~Zvxdapi() = default;
 bool Zvxdapi::open_driver(const std::string& runtime_directory) {
   close_driver();
   open_error_ = 0;
+  socket_tried_.clear();
   for (std::string_view name : kControlSocketNames) {
     int error = 0;
-    client_ = host::ControlClient::connect(runtime_directory + "/" + std::string(name), &error);
+    const std::string socket_path = runtime_directory + "/" + std::string(name);
+    client_ = host::ControlClient::connect(socket_path, &error);
     if (client_) return true;
-    if (open_error_ == 0) open_error_ = error != 0 ? error : ENOENT;
+    if (open_error_ == 0) {
+      open_error_ = error != 0 ? error : ENOENT;
+      socket_tried_ = socket_path;
+    }
   }
   return false;
 }
@@ -52,6 +57,8 @@ void Zvxdapi::close_driver() { client_.reset(); }
 
 bool Zvxdapi::call(uint32_t control_code, std::vector<uint8_t> input, uint32_t output_capacity,
                    std::vector<uint8_t>* output) {
+  last_status_ = kNoAnswer;
+  last_information_ = 0;
   if (!client_) {
     clear_bytes(&input);
     return false;
@@ -70,6 +77,8 @@ bool Zvxdapi::call(uint32_t control_code, std::vector<uint8_t> input, uint32_t o
     client_.reset();
     return false;
   }
+  last_status_ = answer.status;
+  last_information_ = answer.information;
   if (answer.status != STATUS_SUCCESS || answer.output.size() > output_capacity) return false;
   if (output != nullptr) *output = std::move(answer.output);
   return true;
@@ -107,6 +116,7 @@ bool Zvxdapi::send_mount(uint32_t drive_id, std::vector<uint8_t> request) {
 }
 
 bool Zvxdapi::mount_image(uint32_t drive_id, const std::string& path) {
+  last_status_ = kNoAnswer;
   if (!client_) return false;
   std::optional<std::vector<uint8_t>> request = build_mount_request(path);
   if (!request) return false;

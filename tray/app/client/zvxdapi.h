@@ -52,8 +52,17 @@ class Zvxdapi {
   bool open_driver();
   void close_driver();
   bool is_open() const { return client_ != nullptr; }
-  // The errno of the last failed open_driver (of the "ondrel" attempt).
+  // The errno of the last failed open_driver (of the "ondrel" attempt), and
+  // the socket that attempt tried.
   int open_error() const { return open_error_; }
+  const std::string& socket_tried() const { return socket_tried_; }
+
+  // The status and Information of the last answer, for telling the user why
+  // a wrapper failed. kNoAnswer when the last wrapper sent nothing or got no
+  // answer.
+  static constexpr uint32_t kNoAnswer = 0xFFFFFFFF;
+  uint32_t last_status() const { return last_status_; }
+  uint32_t last_information() const { return last_information_; }
 
   // IOCTL_VDRIVE_LIST with a 1024-byte output. Succeeds when more than 11
   // bytes come back (so a driver without drives, which answers 8, fails) and
@@ -101,6 +110,9 @@ class Zvxdapi {
 
   std::unique_ptr<host::ControlClient> client_;
   int open_error_ = 0;
+  std::string socket_tried_;
+  uint32_t last_status_ = kNoAnswer;
+  uint32_t last_information_ = 0;
 };
 
 }  // namespace corv::app

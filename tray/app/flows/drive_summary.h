@@ -17,7 +17,8 @@ struct DriveSummary {
 };
 
 // Empty when the list cannot be had (also with no drive at all); a drive
-// whose query fails is left out.
+// whose query fails is left out. A drive whose record does not fit the
+// menu's 1024-byte record is asked again with a larger one.
 std::vector<DriveSummary> list_drive_summaries(Zvxdapi& driver);
 
 // The drive's submenu caption: "%c: %s  " with the letter, "?: %s  "

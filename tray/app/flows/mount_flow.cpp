@@ -5,6 +5,7 @@
 #include "shared/crypto/secure_clear.h"
 #include "tray/app/flows/shext_command_line.h"
 #include "tray/app/flows/verify_progress.h"
+#include "tray/app/reasons/mount_failure_reason.h"
 #include "tray/app/texts.h"
 
 namespace corv::app {
@@ -36,13 +37,19 @@ void show_error(const MountFlowContext& context, std::string_view text) {
   context.ui.show_error(texts::kCaptionError, text);
 }
 
+// A refused mount: the fixed text, and below it why.
+void show_mount_refused(const MountFlowContext& context, std::string_view text, uint32_t drive_id,
+                        const std::string& path) {
+  show_error(context, std::string(text) + "\n" + mount_failure_reason(context.driver, drive_id, path));
+}
+
 // Steps 2 and 3 of the flow, after the drive was emptied.
 MountOutcome mount_chosen_image(const MountFlowContext& context, uint32_t drive_id, const std::string& path,
                                 bool check_version) {
   UifImageFacts facts;
   if (!context.uif.is_uif_image(path, &facts)) {
     if (context.driver.mount_image(drive_id, path)) return MountOutcome::kMounted;
-    show_error(context, texts::kMountFailed);
+    show_mount_refused(context, texts::kMountFailed, drive_id, path);
     return MountOutcome::kMountFailed;
   }
 
@@ -72,7 +79,7 @@ MountOutcome mount_chosen_image(const MountFlowContext& context, uint32_t drive_
   if (!opened) return MountOutcome::kUifOpenFailed;
 
   if (!context.driver.mount_protected(drive_id, path, password.text())) {
-    show_error(context, texts::kProtectedMountFailed);
+    show_mount_refused(context, texts::kProtectedMountFailed, drive_id, path);
     return MountOutcome::kProtectedRefused;
   }
   return MountOutcome::kMounted;

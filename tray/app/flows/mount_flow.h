@@ -18,7 +18,8 @@
 //         image); refused: "Failed to mount CD/DVD image!";
 //   3. any other image: mount_image (the request by extension); failure:
 //      "Fail to mount CD/DVD image!".
-// Every message has the caption "ERROR". A mount that fails after the
+// Every message has the caption "ERROR". The two mount failures add a second
+// line saying why (see mount_failure_reason.h). A mount that fails after the
 // unmount leaves the drive empty.
 //
 // Command-line mount: the path's quotes are stripped; when the drive cannot

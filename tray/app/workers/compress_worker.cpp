@@ -1,10 +1,13 @@
 #include "tray/app/workers/compress_worker.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "shared/crypto/secure_clear.h"
+#include "tray/app/reasons/file_reasons.h"
 #include "tray/app/workers/output_paths.h"
+#include "tray/app/workers/output_safety.h"
 #include "tray/app/workers/worker_texts.h"
 #include "tray/imagelib/opener/create_image_file.h"
 #include "tray/imagelib/uif/write_uif_image.h"
@@ -45,6 +48,7 @@ void CompressWorker::start(std::function<void()> on_end) {
 
 void CompressWorker::run() {
   progress_ = CompressProgress{};
+  detail_.clear();
   CompressInputs inputs = ui_.read_inputs();
   if (!inputs.protect) inputs.password.clear();
   fields_.result.store(compress(inputs));
@@ -52,19 +56,39 @@ void CompressWorker::run() {
 }
 
 int32_t CompressWorker::compress(const CompressInputs& inputs) {
+  const std::vector<std::string> inputs_read = files_read_from(inputs.source);
+  if (const std::optional<std::string> clash = output_clashing_with_input({inputs.target}, inputs_read)) {
+    detail_ = worker_texts::output_is_input(*clash);
+    return kCompressTargetIsSource;
+  }
   CompressSource source;
   UifWriteOptions options;
   InitUifWriteOptions(&options);
   apply_compress_codec(inputs.codec, &options);
-  if (!open_source(inputs.source, &source)) return kCompressCantOpenSource;
-  if (source.use_layout_path && !SetUifLayoutPath(&options, inputs.source.c_str())) return kCompressCantOpenSource;
+  const auto cant_open_source = [&] {
+    detail_ = unreadable_file_reason(inputs.source).value_or(not_a_disc_image_reason(inputs.source));
+    for (std::size_t i = 1; i < inputs_read.size() && !source.image; ++i) {
+      // A description whose data file is missing is reported by that file.
+      if (std::optional<std::string> reason = unreadable_file_reason(inputs_read[i])) {
+        if (!unreadable_file_reason(inputs.source)) detail_ = *reason;
+        break;
+      }
+    }
+    return kCompressCantOpenSource;
+  };
+  if (!open_source(inputs.source, &source)) return cant_open_source();
+  if (source.use_layout_path && !SetUifLayoutPath(&options, inputs.source.c_str())) return cant_open_source();
 
   if (is_existing_file(inputs.target) && !ui_.confirm_overwrite(worker_texts::overwrite_question(inputs.target))) {
     fields_.request_cancel();
     return kCompressCantCreateTarget;
   }
+  StagedOutput staged(inputs.target);
   ZellFile target;
-  if (!target.Create(inputs.target.c_str())) return kCompressCantCreateTarget;
+  if (!staged.reserve() || !target.Create(staged.temporary_path().c_str())) {
+    detail_ = file_error_reason(inputs.target, errno);
+    return kCompressCantCreateTarget;
+  }
 
   if (inputs.protect) {
     options.flags |= kUifWriteFlagPassword;
@@ -76,6 +100,7 @@ int32_t CompressWorker::compress(const CompressInputs& inputs) {
   options.progress_context = this;
   writer_phase_ = &options.phase;
   WriteUifImage(source.image.get(), &target, &options);
+  const int write_error = errno;
   writer_phase_ = nullptr;
   options.progress = nullptr;
   secure_clear(options.password, sizeof options.password);
@@ -83,9 +108,16 @@ int32_t CompressWorker::compress(const CompressInputs& inputs) {
 
   if (source.image) source.image->Close();
   target.Close();
-  // The writer ran: what it left behind is incomplete unless it succeeded.
-  if (options.result != kUifWriteOk) remove_created_file(inputs.target);
-  return options.result;
+  // The writer ran: what it left behind is incomplete unless it succeeded,
+  // and is then discarded with the staged output.
+  if (options.result == kUifWriteTargetFailed) detail_ = file_error_reason(inputs.target, write_error);
+  if (options.result == kUifWriteSourceFailed) detail_ = worker_texts::source_read_stopped(inputs.source);
+  if (options.result != kUifWriteOk) return options.result;
+  if (!staged.commit()) {
+    detail_ = file_error_reason(inputs.target, errno);
+    return kUifWriteTargetFailed;
+  }
+  return kUifWriteOk;
 }
 
 uint8_t CompressWorker::on_progress(void* context, uint64_t total, uint64_t processed) {

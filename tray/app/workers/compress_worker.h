@@ -1,14 +1,18 @@
 #pragma once
 // The compress run (the worker behind "Compress CD/DVD image ..."): opens the
 // source as the image library classifies it, asks before overwriting the
-// target, and hands both to WriteUifImage; the target is deleted when the
-// writer ran and did not succeed. The window layer supplies the calls that
+// target, and hands both to WriteUifImage. The target is refused, before
+// anything is asked, when it is the source or a file the source names. The
+// writer writes to a temporary file beside the target, which replaces the
+// target only when the writer succeeded; otherwise it is removed and an
+// existing target stays as it was. The window layer supplies the calls that
 // run on its main thread through CompressUi, and reads the run fields when
 // the run has ended.
 //
 // Result codes: 0 success; 1 the source cannot be opened; 2 the target cannot
 // be created, or the overwrite was declined (the cancel request is then set
-// too); otherwise the writer's code (3 source read, 4 digest, 5 stopped, ...).
+// too); 20 the target is the source or a file it names; otherwise the
+// writer's code (3 source read, 4 digest, 5 stopped, ...).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +27,7 @@ namespace corv::app {
 
 inline constexpr int32_t kCompressCantOpenSource = 1;
 inline constexpr int32_t kCompressCantCreateTarget = 2;
+inline constexpr int32_t kCompressTargetIsSource = 20;
 
 struct CompressInputs {
   std::string source;
@@ -52,6 +57,10 @@ class CompressWorker {
   void start(std::function<void()> on_end = nullptr);
   void wait() { thread_.wait(); }
 
+  // After a failed run: one line naming the file and what was wrong with it
+  // (empty when there is nothing to add to the result's text).
+  const std::string& failure_detail() const { return detail_; }
+
  private:
   static uint8_t on_progress(void* context, uint64_t total, uint64_t processed);
   int32_t compress(const CompressInputs& inputs);
@@ -60,6 +69,7 @@ class CompressWorker {
   RunFields& fields_;
   CompressProgress progress_;
   const int32_t* writer_phase_ = nullptr;  // the options' phase during the writer's run
+  std::string detail_;
   WorkerThread thread_;
 };
 

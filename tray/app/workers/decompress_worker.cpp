@@ -1,11 +1,14 @@
 #include "tray/app/workers/decompress_worker.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "shared/crypto/secure_clear.h"
 #include "shared/uif/trailer.h"
 #include "tray/app/workers/decompress_outputs.h"
+#include "tray/app/reasons/file_reasons.h"
 #include "tray/app/workers/output_paths.h"
+#include "tray/app/workers/output_safety.h"
 #include "tray/app/workers/worker_texts.h"
 #include "tray/imagelib/uif/uif_file_checks.h"
 #include "tray/imagelib/uif/zell_uif_file.h"
@@ -49,13 +52,21 @@ int DecompressWorker::password_hook(ZellFile* image, int code, void* /*argument*
 void DecompressWorker::run() {
   progress_ = DecompressProgress{};
   created_.clear();
+  detail_.clear();
   fields_.result.store(0);
-  const DecompressInputs inputs = ui_.read_inputs();
+  DecompressInputs inputs = ui_.read_inputs();
+  inputs.output_name = output_name_in_folder(inputs.source, inputs.output_name);
+  source_ = inputs.source;
   auto reader = std::make_unique<ZellUIFFile>();
 
   uint16_t image_type = 0, version = 0;
   if (!IsUifImage(inputs.source.c_str(), &image_type, &version)) {
     fields_.result.store(kDecompressNotUif);
+    detail_ = unreadable_file_reason(inputs.source).value_or(not_a_uif_reason(inputs.source));
+  } else if (image_type != kUifTypeWithTrackTable &&
+             refuse_if_output_is_source({plan_decompress_outputs(inputs.output_name, image_type, {})->data_path},
+                                        inputs.source)) {
+    // The one output of a data image is known before anything is asked.
   } else if (version > kUifMaxVersion) {
     fields_.result.store(kDecompressUnsupportedVersion);
   } else {
@@ -78,10 +89,16 @@ void DecompressWorker::run() {
     }
   }
   reader.reset();
-  if (fields_.cancel_requested() || fields_.result.load() != 0) {
-    for (const std::string& path : created_) remove_created_file(path);
-    created_.clear();
-  }
+  if (fields_.cancel_requested() || fields_.result.load() != 0) created_.clear();
+}
+
+bool DecompressWorker::refuse_if_output_is_source(const std::vector<std::string>& outputs,
+                                                  const std::string& source) {
+  const std::optional<std::string> clash = output_clashing_with_input(outputs, {source});
+  if (!clash) return false;
+  fields_.result.store(kDecompressOutputIsSource);
+  detail_ = worker_texts::output_is_input(*clash);
+  return true;
 }
 
 bool DecompressWorker::ask_before_overwriting(const std::string& path) {
@@ -102,28 +119,54 @@ bool DecompressWorker::write_outputs(ZellUIFFile& reader, const std::string& out
     set_result_unless_set(kDecompressUnknownKind);
     return false;
   }
+  std::vector<std::string> paths;
+  for (const DescriptorFile& descriptor : outputs->descriptors) paths.push_back(descriptor.path);
+  paths.push_back(outputs->data_path);
+  if (refuse_if_output_is_source(paths, source_)) return false;
+  for (const std::string& path : paths) {
+    if (!ask_before_overwriting(path)) return false;
+  }
+
+  // Staged outputs are discarded on every return before the commit.
+  std::vector<StagedOutput> staged;
+  const auto create = [&](const std::string& path, ZellFile* file) {
+    staged.emplace_back(path);
+    if (staged.back().reserve() && file->Create(staged.back().temporary_path().c_str())) return true;
+    detail_ = file_error_reason(path, errno);
+    return false;
+  };
   for (const DescriptorFile& descriptor : outputs->descriptors) {
-    if (!ask_before_overwriting(descriptor.path)) return false;
     ZellFile file;
-    if (!file.Create(descriptor.path.c_str())) continue;  // skipped without an error
-    created_.push_back(descriptor.path);
+    if (!create(descriptor.path, &file)) {
+      fields_.result.store(kDecompressCantCreateTarget);
+      return false;
+    }
     const bool written = file.Write(descriptor.bytes.data(), descriptor.bytes.size()) == descriptor.bytes.size();
+    const int error = errno;
     file.Close();
     if (!written) {
+      detail_ = file_error_reason(descriptor.path, error);
       fields_.result.store(kDecompressCopyFailed);
       return false;
     }
   }
-  if (!ask_before_overwriting(outputs->data_path)) return false;
   ZellFile data_file;
-  if (!data_file.Create(outputs->data_path.c_str())) {
+  if (!create(outputs->data_path, &data_file)) {
     fields_.result.store(kDecompressCantCreateTarget);
     return false;
   }
-  created_.push_back(outputs->data_path);
   copy_stream(reader, data_file);
   data_file.Close();
-  return fields_.result.load() == 0;
+  if (fields_.result.load() != 0 || fields_.cancel_requested()) return false;
+  for (StagedOutput& output : staged) {
+    if (!output.commit()) {
+      detail_ = file_error_reason(output.final_path(), errno);
+      fields_.result.store(kDecompressCopyFailed);
+      return false;
+    }
+    created_.push_back(output.final_path());
+  }
+  return true;
 }
 
 void DecompressWorker::copy_stream(ZellUIFFile& reader, ZellFile& data_file) {
@@ -135,7 +178,13 @@ void DecompressWorker::copy_stream(ZellUIFFile& reader, ZellFile& data_file) {
   uint64_t processed = 0;
   while (processed < length && !fields_.cancel_requested()) {
     const std::size_t chunk = length - processed < buffer.size() ? std::size_t(length - processed) : buffer.size();
-    if (reader.Read(buffer.data(), chunk) != chunk || data_file.Write(buffer.data(), chunk) != chunk) {
+    if (reader.Read(buffer.data(), chunk) != chunk) {
+      detail_ = worker_texts::source_read_stopped(source_);
+      fields_.result.store(kDecompressCopyFailed);
+      return;
+    }
+    if (data_file.Write(buffer.data(), chunk) != chunk) {
+      detail_ = worker_texts::output_write_failed(errno);
       fields_.result.store(kDecompressCopyFailed);
       return;
     }

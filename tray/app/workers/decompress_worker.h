@@ -3,14 +3,21 @@
 // that the source is a UIF image of a supported version, verifies its digest
 // (phase 0), opens it (asking for the password of a protected image), writes
 // the descriptor files its kind calls for and copies the decoded stream into
-// the data file in 256 KiB chunks (phase 1). Files the run created are
-// deleted when it fails or is cancelled.
+// the data file in 256 KiB chunks (phase 1).
+//
+// No output may be the UIF image itself: the run refuses, before asking
+// anything, when one is (code 20). Every existing output is asked about
+// before anything is written; every output is then written under a
+// temporary name beside its final name, and all of them replace their final
+// names only once the run has succeeded. A failed or cancelled run removes
+// its temporary files and leaves any existing output as it was. An output
+// name that is a folder stands for the UIF's own name in that folder.
 //
 // Result codes: 1 not a UIF image; 2 verification failed or was stopped; 3
 // the image did not open; 4 no password given; 5 a read or write failed while
-// copying; 6 the data file cannot be created, or an overwrite was declined
+// copying; 6 an output cannot be created, or an overwrite was declined
 // (the cancel request is then set too); 10 unknown or missing descriptor of a
-// type 9 image; 11 a format version above 4.
+// type 9 image; 11 a format version above 4; 20 an output is the UIF image.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +44,7 @@ inline constexpr int32_t kDecompressCopyFailed = 5;
 inline constexpr int32_t kDecompressCantCreateTarget = 6;
 inline constexpr int32_t kDecompressUnknownKind = 10;
 inline constexpr int32_t kDecompressUnsupportedVersion = 11;
+inline constexpr int32_t kDecompressOutputIsSource = 20;
 
 inline constexpr std::size_t kDecompressChunk = 262144;  // [bytes] copied at a time
 
@@ -66,6 +74,9 @@ class DecompressWorker {
 
   // The files the last run created and kept (empty after a failure).
   const std::vector<std::string>& created_files() const { return created_; }
+  // After a failed run: one line naming the file and what was wrong with it
+  // (empty when there is nothing to add to the result's text).
+  const std::string& failure_detail() const { return detail_; }
 
  private:
   static uint8_t on_verify_progress(void* context, uint64_t total, uint64_t processed);
@@ -75,6 +86,7 @@ class DecompressWorker {
   // Steps after the checks; false when the run must end.
   bool write_outputs(ZellUIFFile& reader, const std::string& output_name);
   bool ask_before_overwriting(const std::string& path);
+  bool refuse_if_output_is_source(const std::vector<std::string>& outputs, const std::string& source);
   void copy_stream(ZellUIFFile& reader, ZellFile& data_file);
 
   DecompressUi& ui_;
@@ -82,6 +94,8 @@ class DecompressWorker {
   DecompressProgress progress_;
   int32_t phase_ = kDecompressPhaseVerify;
   std::vector<std::string> created_;
+  std::string source_;
+  std::string detail_;
   WorkerThread thread_;
 };
 

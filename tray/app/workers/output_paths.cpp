@@ -17,6 +17,16 @@ std::string proposed_uif_target(const std::string& source) { return cut_at_last_
 
 std::string proposed_decompress_output(const std::string& source) { return cut_at_last_dot(source) + ".iso"; }
 
+std::string output_name_in_folder(const std::string& uif_source, const std::string& output_name) {
+  struct stat st {};
+  const bool folder = (!output_name.empty() && output_name.back() == '/') ||
+                      (::stat(output_name.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  if (!folder) return output_name;
+  const std::size_t slash = uif_source.rfind('/');
+  const std::string name = slash == std::string::npos ? uif_source : uif_source.substr(slash + 1);
+  return output_name + (output_name.back() == '/' ? "" : "/") + name;
+}
+
 bool is_existing_file(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

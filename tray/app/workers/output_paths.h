@@ -15,6 +15,12 @@ std::string cut_at_last_dot(const std::string& path);
 std::string proposed_uif_target(const std::string& source);
 std::string proposed_decompress_output(const std::string& source);
 
+// The decompress output name: `output_name` itself, or, when it is a folder
+// (an existing one, or any name ending in "/"), the UIF's file name in that
+// folder ("out/" + "disc.uif" -> "out/disc.uif", whose extension the run then
+// replaces).
+std::string output_name_in_folder(const std::string& uif_source, const std::string& output_name);
+
 // True when `path` names an existing file that is not a folder: the case in
 // which the runs ask before overwriting.
 bool is_existing_file(const std::string& path);

@@ -12,6 +12,7 @@ std::string compress_result_text(int32_t result) {
     case 2: return std::string(kCantCreateTargetCompress);
     case 3: return std::string(kSourceReadError);
     case 4: return std::string(kDigestError);
+    case 20: return std::string(kOutputIsSource);
     default: return std::string(kCompressError);
   }
 }
@@ -26,6 +27,7 @@ std::optional<std::string> decompress_result_text(int32_t result) {
     case 10: return std::string(kDecompressError);
     case 6: return std::string(kCantCreateTargetDecompress);
     case 11: return unsupported_version_text();
+    case 20: return std::string(kOutputIsSource);
     default: return std::nullopt;
   }
 }

@@ -1,7 +1,9 @@
 #include "tray/app/workers/worker_texts.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "tray/app/reasons/file_reasons.h"
 #include "tray/app/texts.h"
 
 namespace corv::app::worker_texts {
@@ -12,6 +14,18 @@ std::string overwrite_question(const std::string& path) {
   text += path;
   text += kOverwriteQuestionFormat.substr(at + 2);
   return text;
+}
+
+std::string output_is_input(const std::string& output) {
+  return quoted_path(output) + " is the source image or a file it names (the same file, by its device and inode).";
+}
+
+std::string source_read_stopped(const std::string& source) {
+  return quoted_path(source) + " (or a file it names) could not be read to its end.";
+}
+
+std::string output_write_failed(int error) {
+  return std::string("The output could not be written: ") + std::strerror(error) + ".";
 }
 
 std::string unsupported_version_text() {

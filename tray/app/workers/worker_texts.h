@@ -65,6 +65,16 @@ inline constexpr std::string_view kCantCreateTargetDecompress = "Can't create ta
 // texts::kVersionHistoryAddress.
 std::string unsupported_version_text();
 
+// The lines added below a run's message to say what went wrong, naming the
+// file (the texts above stay as they are).
+std::string output_is_input(const std::string& output);
+std::string source_read_stopped(const std::string& source);
+std::string output_write_failed(int error);
+
+// The message of a run refused because an output is its source or a file
+// its source names (nothing was asked, written or removed).
+inline constexpr std::string_view kOutputIsSource = "The output would overwrite the source; nothing was written.";
+
 // A caption with its "%d%%" filled in.
 std::string with_percent(std::string_view format, int percent);
 

@@ -1,6 +1,8 @@
 // corvadelctl count N: how many virtual drives the driver presents.
 #include "tray/app/flows/drive_count_dialog.h"
+#include "tray/app/reasons/save_failure.h"
 #include "tray/app/terminal_texts.h"
+#include "tray/cli/image_commands/command_line.h"
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
 
@@ -9,7 +11,10 @@ namespace {
 
 constexpr std::string_view kSynopsis = "count N";
 
-int run(CliContext& context, const Arguments& args) {
+int run(CliContext& context, const Arguments& arguments) {
+  const ParsedArguments parsed = parse_argument_list(arguments, {}, {});
+  if (parsed.problem) return context.usage_error(kSynopsis, *parsed.problem);
+  const std::vector<std::string>& args = parsed.positional;
   if (args.size() != 1) return context.usage_error(kSynopsis, "count takes one number");
   const std::string& text = args[0];
   if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos ||
@@ -22,6 +27,7 @@ int run(CliContext& context, const Arguments& args) {
   uint32_t count = requested;
   if (!driver->set_drive_count(&count)) {
     context.error(app::terminal_texts::drive_count_refused(requested));
+    if (std::optional<std::string> unsaved = app::save_failure_reason(driver->last_status())) context.error(*unsaved);
     return kExitFailure;
   }
   if (count != requested) {

@@ -1,6 +1,8 @@
 // corvadelctl list: the drives as the drive menu shows them.
 #include "tray/app/flows/drive_summary.h"
+#include "tray/app/reasons/line_escape.h"
 #include "tray/app/texts.h"
+#include "tray/cli/image_commands/command_line.h"
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
 
@@ -17,14 +19,16 @@ std::string_view no_media_text() {
 }
 
 int run(CliContext& context, const Arguments& args) {
-  if (!args.empty()) return context.usage_error(kSynopsis, "list takes no arguments");
+  const ParsedArguments parsed = parse_argument_list(args, {}, {});
+  if (parsed.problem) return context.usage_error(kSynopsis, *parsed.problem);
+  if (!parsed.positional.empty()) return context.usage_error(kSynopsis, "list takes no arguments");
   app::Zvxdapi* driver = context.driver();
   if (driver == nullptr) return kExitFailure;
   for (const app::DriveSummary& drive : app::list_drive_summaries(*driver)) {
     std::string line = std::to_string(drive.drive_id) + "\t";
     line += drive.letter != 0 ? drive.letter : '?';
     line += ":\t";
-    line += drive.image ? std::string(*drive.image) : std::string(no_media_text());
+    line += drive.image ? app::escape_for_line(*drive.image) : std::string(no_media_text());
     context.print(line);
   }
   return kExitSuccess;
@@ -36,7 +40,10 @@ const CommandRegistration kRegistration({
     "show the virtual drives: identifier, letter, mounted image",
     "Prints one line per virtual drive, in the driver's order: its identifier, its\n"
     "drive letter (\"?:\" when it has none) and the mounted image, or \"No Media\",\n"
-    "separated by tabs. Prints nothing when the driver presents no drive.",
+    "separated by tabs. Prints nothing when the driver presents no drive. In image\n"
+    "paths a backslash is shown as \\\\, a newline, tab or carriage return as \\n, \\t,\n"
+    "\\r, and any other control character or byte that is not UTF-8 as \\xHH, so each\n"
+    "drive stays one line.",
     run,
 });
 

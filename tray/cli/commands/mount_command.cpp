@@ -6,6 +6,8 @@
 #include "tray/app/flows/mount_flow.h"
 #include "tray/app/flows/reader_uif_mount_steps.h"
 #include "tray/app/terminal_texts.h"
+#include "tray/app/texts.h"
+#include "tray/cli/image_commands/command_line.h"
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/drive_argument.h"
@@ -15,7 +17,7 @@
 namespace corv::cli {
 namespace {
 
-constexpr std::string_view kSynopsis = "mount [--password-file FILE] ID IMAGE";
+constexpr std::string_view kSynopsis = "mount [--password-file FILE] ID|X: IMAGE";
 
 // The daemon opens the image itself, from its own working folder: a relative
 // path is made absolute against ours.
@@ -27,19 +29,15 @@ std::optional<std::string> absolute_path(const std::string& path) {
 }
 
 int run(CliContext& context, const Arguments& args) {
-  std::optional<std::string> password_file;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--password-file") {
-      if (i + 1 >= args.size()) return context.usage_error(kSynopsis, "--password-file needs a file");
-      password_file = args[++i];
-    } else {
-      positional.push_back(args[i]);
-    }
+  const ParsedArguments parsed = parse_argument_list(args, {}, {"--password-file"});
+  if (parsed.problem) return context.usage_error(kSynopsis, *parsed.problem);
+  const std::optional<std::string> password_file = parsed.value("--password-file");
+  const std::vector<std::string>& positional = parsed.positional;
+  if (positional.size() != 2) return context.usage_error(kSynopsis, "mount takes a drive and an image");
+  if (!is_drive_letter_argument(positional[0]) && !parse_drive_argument(positional[0])) {
+    return context.usage_error(kSynopsis,
+                               "'" + positional[0] + "' is neither a drive identifier nor a drive letter");
   }
-  if (positional.size() != 2) return context.usage_error(kSynopsis, "mount takes a drive identifier and an image");
-  const std::optional<uint32_t> drive_id = parse_drive_argument(positional[0]);
-  if (!drive_id) return context.usage_error(kSynopsis, "'" + positional[0] + "' is not a drive identifier");
   const std::optional<std::string> image = absolute_path(positional[1]);
   if (!image) return context.usage_error(kSynopsis, "the current folder cannot be determined");
 
@@ -53,10 +51,17 @@ int run(CliContext& context, const Arguments& args) {
   }
   app::Zvxdapi* driver = context.driver();
   if (driver == nullptr) return kExitFailure;
+  int status = kExitFailure;
+  const std::optional<uint32_t> drive_id = context.drive(kSynopsis, positional[0], &status);
+  if (!drive_id) return status;
   const app::SettingsStore settings = context.settings();
   app::ReaderUifMountSteps uif;
   TerminalMountUi ui(context.err(), std::move(file_password));
   const app::MountOutcome outcome = app::mount_from_menu({*driver, settings, uif, ui}, *drive_id, *image);
+  if (outcome == app::MountOutcome::kUifOpenFailed && ui.password_was_wrong()) {
+    // The menu's flow ends here without a message; a terminal says why.
+    context.error(std::string(app::texts::kMountFailed) + "\n" + std::string(app::terminal_texts::kWrongPassword));
+  }
   return outcome == app::MountOutcome::kMounted ? kExitSuccess : kExitFailure;
 }
 
@@ -64,11 +69,12 @@ const CommandRegistration kRegistration({
     "mount",
     kSynopsis,
     "mount an image into a virtual drive",
-    "Mounts IMAGE into the drive ID the way the tray menu's \"Mount ...\" does: the\n"
+    "Mounts IMAGE into the drive ID (or the drive with the letter X) the way the tray\n"
+    "menu's \"Mount ...\" does: the\n"
     "drive is emptied first; a UIF image is checked (version, and its digest when\n"
     "autoverify is on) and asks for its password when it is protected; CUE, CCD,\n"
     "MDS and NRG files are mounted with their track tables; anything else as a\n"
-    "plain image. A failed mount leaves the drive empty.\n"
+    "plain image. A failed mount leaves the drive empty and says why on a second line.\n"
     "\n"
     "  --password-file FILE  take the password of a protected UIF image from the\n"
     "                        first line of FILE instead of asking on the terminal\n"

@@ -17,9 +17,14 @@ std::optional<std::string> ParsedArguments::value(std::string_view option) const
 ParsedArguments parse_arguments(int argc, char** argv, const std::vector<std::string_view>& flags,
                                 const std::vector<std::string_view>& options) {
   ParsedArguments parsed;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (options_ended) {
+      parsed.positional.emplace_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help" || arg == "-h") {
       parsed.help = true;
     } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
       parsed.flags.insert(std::string(arg));
@@ -37,6 +42,15 @@ ParsedArguments parse_arguments(int argc, char** argv, const std::vector<std::st
     }
   }
   return parsed;
+}
+
+ParsedArguments parse_argument_list(const std::vector<std::string>& args, const std::vector<std::string_view>& flags,
+                                    const std::vector<std::string_view>& options) {
+  std::vector<std::string> words{""};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  return parse_arguments(int(argv.size()), argv.data(), flags, options);
 }
 
 void print_line(std::FILE* out, std::string_view text) {

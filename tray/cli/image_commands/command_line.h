@@ -1,6 +1,9 @@
 #pragma once
 // The small command-line reader the image commands share: "--help" / "-h",
-// flags, options with a value, and positional arguments.
+// flags, options with a value, and positional arguments. "--" ends the
+// options: every argument after it is positional, even one starting with
+// "-". Any other argument starting with "-" (but "-" alone) that is not
+// among the flags and options is an unknown option.
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -24,6 +27,10 @@ struct ParsedArguments {
 // argv[0] is the command name. `flags` take no value, `options` take one.
 ParsedArguments parse_arguments(int argc, char** argv, const std::vector<std::string_view>& flags,
                                 const std::vector<std::string_view>& options);
+
+// The same for arguments without the command name in front.
+ParsedArguments parse_argument_list(const std::vector<std::string>& args, const std::vector<std::string_view>& flags,
+                                    const std::vector<std::string_view>& options);
 
 // "usage: corvadelctl SYNOPSIS" and the help text, to `out`.
 void print_help(std::FILE* out, std::string_view synopsis, std::string_view help);

@@ -24,20 +24,22 @@ constexpr std::string_view kHelp = image_help::kCompressHelp;
 
 class TerminalCompressUi final : public app::CompressUi {
  public:
-  explicit TerminalCompressUi(app::CompressInputs inputs) : inputs_(std::move(inputs)), progress_(stderr) {}
+  TerminalCompressUi(app::CompressInputs inputs, bool assume_yes, bool quiet)
+      : inputs_(std::move(inputs)), assume_yes_(assume_yes), progress_(stderr, quiet) {}
   ~TerminalCompressUi() override {
     if (!inputs_.password.empty()) secure_clear(inputs_.password.data(), inputs_.password.size());
   }
   app::CompressInputs read_inputs() override { return inputs_; }
   bool confirm_overwrite(const std::string& question) override {
     progress_.finish();
-    return ask_yes_no_on_terminal(stderr, question);
+    return ask_yes_no_on_terminal(stderr, question, assume_yes_);
   }
   void show_progress(const app::ProgressDisplay& display) override { progress_.show(display); }
   void finish() { progress_.finish(); }
 
  private:
   app::CompressInputs inputs_;
+  bool assume_yes_;
   TerminalProgress progress_;
 };
 
@@ -81,7 +83,7 @@ std::optional<std::string> gather_password(const ParsedArguments& args) {
 int run_compress_command(int argc, char** argv) {
   std::vector<std::string_view> value_options = {"--password-file"};
   for (const std::string_view name : compress_codec_option_names()) value_options.push_back(name);
-  const ParsedArguments args = parse_arguments(argc, argv, {"--password"}, value_options);
+  const ParsedArguments args = parse_arguments(argc, argv, {"--password", "--yes", "--quiet"}, value_options);
   if (args.help) {
     print_help(stdout, kSynopsis, kHelp);
     return kExitSuccess;
@@ -103,20 +105,22 @@ int run_compress_command(int argc, char** argv) {
   }
 
   app::RunFields fields;
-  TerminalCompressUi ui(std::move(inputs));
+  TerminalCompressUi ui(std::move(inputs), args.has("--yes"), args.has("--quiet"));
+  app::CompressWorker worker(ui, fields);
   {
     CancelOnInterrupt cancel_on_ctrl_c(fields);
-    app::CompressWorker(ui, fields).run();
+    worker.run();
   }
   ui.finish();
   const app::RunOutcome outcome = app::compress_outcome(fields.result.load(), fields.cancel_requested());
   if (outcome.error_message) {
     print_line(stderr, *outcome.error_message);
+    if (!worker.failure_detail().empty()) print_line(stderr, worker.failure_detail());
     return kExitFailure;
   }
   if (fields.cancel_requested()) {
     print_line(stderr, outcome.caption);
-    return kExitFailure;
+    return cancelled_exit_status();
   }
   print_line(stdout, outcome.caption);
   return kExitSuccess;

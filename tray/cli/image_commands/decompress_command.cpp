@@ -22,17 +22,19 @@ constexpr std::string_view kHelp = image_help::kDecompressHelp;
 
 class TerminalDecompressUi final : public app::DecompressUi {
  public:
-  TerminalDecompressUi(app::DecompressInputs inputs, std::optional<std::string> file_password)
+  TerminalDecompressUi(app::DecompressInputs inputs, std::optional<std::string> file_password, bool assume_yes,
+                       bool quiet)
       : inputs_(std::move(inputs)),
         from_file_(file_password.has_value()),
         file_password_(std::move(file_password)),
-        progress_(stderr) {}
+        assume_yes_(assume_yes),
+        progress_(stderr, quiet) {}
   ~TerminalDecompressUi() override { forget_file_password(); }
 
   app::DecompressInputs read_inputs() override { return inputs_; }
   bool confirm_overwrite(const std::string& question) override {
     progress_.finish();
-    return ask_yes_no_on_terminal(stderr, question);
+    return ask_yes_no_on_terminal(stderr, question, assume_yes_);
   }
   // The file's password is offered once; the terminal is asked every time.
   std::optional<std::string> ask_password() override {
@@ -59,13 +61,14 @@ class TerminalDecompressUi final : public app::DecompressUi {
   app::DecompressInputs inputs_;
   bool from_file_;
   std::optional<std::string> file_password_;
+  bool assume_yes_;
   TerminalProgress progress_;
 };
 
 }  // namespace
 
 int run_decompress_command(int argc, char** argv) {
-  const ParsedArguments args = parse_arguments(argc, argv, {}, {"--password-file"});
+  const ParsedArguments args = parse_arguments(argc, argv, {"--yes", "--quiet"}, {"--password-file"});
   if (args.help) {
     print_help(stdout, kSynopsis, kHelp);
     return kExitSuccess;
@@ -82,19 +85,23 @@ int run_decompress_command(int argc, char** argv) {
     }
   }
   app::RunFields fields;
-  TerminalDecompressUi ui({args.positional[0], args.positional[1]}, std::move(file_password));
+  TerminalDecompressUi ui({args.positional[0], args.positional[1]}, std::move(file_password), args.has("--yes"),
+                          args.has("--quiet"));
+  app::DecompressWorker worker(ui, fields);
   {
     CancelOnInterrupt cancel_on_ctrl_c(fields);
-    app::DecompressWorker(ui, fields).run();
+    worker.run();
   }
   ui.finish();
   const app::RunOutcome outcome = app::decompress_outcome(fields.result.load(), fields.cancel_requested());
   if (outcome.error_message) {
     print_line(stderr, *outcome.error_message);
+    if (!worker.failure_detail().empty()) print_line(stderr, worker.failure_detail());
     return kExitFailure;
   }
   print_line(fields.cancel_requested() ? stderr : stdout, outcome.caption);
-  return fields.cancel_requested() || fields.result.load() != 0 ? kExitFailure : kExitSuccess;
+  if (fields.cancel_requested()) return cancelled_exit_status();
+  return fields.result.load() != 0 ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace corv::cli

@@ -7,14 +7,19 @@
 namespace corv::cli::image_help {
 
 inline constexpr std::string_view kCompressSynopsis =
-    "compress [--password | --password-file FILE] [--method zlib|lzma] [--level N] [--block-size SIZE] SRC DST.uif";
+    "compress [--password | --password-file FILE] [--method zlib|lzma] [--level N] [--block-size SIZE] "
+    "[--yes] [--quiet] SRC DST.uif";
 inline constexpr std::string_view kCompressHelp =
     "Compresses the disc image SRC into the UIF image DST, as \"Compress CD/DVD image ...\"\n"
     "does. ISO and other single-track images are stored as they are; CUE, CCD, MDS and NRG\n"
-    "images keep their track table and description files. An existing DST is overwritten\n"
-    "only after a Yes on the terminal. Progress goes to standard error; Ctrl-C cancels\n"
-    "and removes the partial DST.\n"
+    "images keep their track table and description files. DST is never SRC nor a file SRC\n"
+    "names (the run refuses before asking anything). An existing DST is overwritten only\n"
+    "after a Yes on the terminal, or with --yes; it is replaced only when the run succeeds.\n"
+    "Progress goes to standard error; Ctrl-C cancels (exit status 130) and leaves no\n"
+    "partial DST.\n"
     "\n"
+    "  --yes                  overwrite an existing DST without asking\n"
+    "  --quiet                show no progress\n"
     "  --password             protect DST with a password (at most 31 characters), asked\n"
     "                         twice on the terminal without echo\n"
     "  --password-file FILE   protect DST with the password on the first line of FILE\n"
@@ -27,23 +32,28 @@ inline constexpr std::string_view kCompressHelp =
     "                         to 4M, in bytes or with K or M (default 256K); larger blocks\n"
     "                         compress better, smaller ones read faster when mounted";
 
-inline constexpr std::string_view kDecompressSynopsis = "decompress [--password-file FILE] SRC.uif OUTNAME";
+inline constexpr std::string_view kDecompressSynopsis = "decompress [--password-file FILE] [--yes] [--quiet] SRC.uif OUTNAME";
 inline constexpr std::string_view kDecompressHelp =
     "Verifies the UIF image SRC and writes the image it holds, as \"Decompress UIF Image ...\"\n"
     "does. The extension of OUTNAME is replaced by the one of the image kind: OUTNAME.iso\n"
     "for a data image; OUTNAME.cue and .bin, .mds and .mdf, .ccd, .sub and .img, or .nrg\n"
-    "for a multi-track image. Existing files are overwritten only after a Yes on the\n"
-    "terminal. Progress goes to standard error; Ctrl-C cancels and removes what the run\n"
-    "wrote.\n"
+    "for a multi-track image. OUTNAME may be a folder: the outputs are then named after\n"
+    "SRC in that folder. No output may be SRC itself. Existing files are overwritten only\n"
+    "after a Yes on the terminal, or with --yes, and only when the whole run succeeds.\n"
+    "Progress goes to standard error; Ctrl-C cancels (exit status 130) and leaves no new\n"
+    "file.\n"
     "\n"
+    "  --yes                  overwrite existing outputs without asking\n"
+    "  --quiet                show no progress\n"
     "  --password-file FILE   the password of a protected image, from the first line of\n"
     "                         FILE instead of the terminal (a password is never taken from\n"
     "                         the command line)";
 
-inline constexpr std::string_view kVerifySynopsis = "verify SRC.uif";
+inline constexpr std::string_view kVerifySynopsis = "verify [--quiet] SRC.uif";
 inline constexpr std::string_view kVerifyHelp =
     "Checks that SRC is a UIF image of a supported version and that its MD5 digest\n"
-    "matches its content. Progress goes to standard error; Ctrl-C cancels.";
+    "matches its content. Progress goes to standard error (none with --quiet).\n"
+    "Ctrl-C cancels (exit status 130).";
 
 inline constexpr std::string_view kInfoSynopsis = "info IMAGE";
 inline constexpr std::string_view kInfoHelp =

@@ -15,7 +15,8 @@ inline constexpr std::string_view kPasswordEmpty = "The password is empty.";
 inline constexpr std::string_view kNoTerminalForPassword =
     "There is no terminal to ask for the password: use --password-file FILE.";
 inline constexpr std::string_view kOverwriteAnswer = "[y/N] ";
-inline constexpr std::string_view kNoTerminalForQuestion = "There is no terminal to answer; the file is kept.";
+inline constexpr std::string_view kNoTerminalForQuestion =
+    "There is no terminal to answer; nothing was changed. Use --yes to overwrite.";
 inline constexpr std::string_view kVerifySucceeded = "The UIF image is intact.";
 inline constexpr std::string_view kNoTrackTable = "No track table can be built from this image.";
 inline constexpr std::string_view kNotAnImage = "The file cannot be read as an image of this class.";

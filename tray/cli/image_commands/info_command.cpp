@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared/records/mount_request.h"
+#include "tray/app/reasons/image_reasons.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/image_commands/command_line.h"
 #include "tray/cli/image_commands/image_command_help.h"
@@ -80,7 +81,7 @@ int run_info_command(int argc, char** argv) {
   const std::string& path = args.positional[0];
 
   const ImageKind kind = ClassifyImage(path.c_str(), 0);
-  std::printf("class: %s\n", ImageKindName(kind));
+  std::printf("class: %s (%s)\n", ImageKindName(kind), app::image_kind_plain_name(kind));
   uint16_t type = 0, version = 0;
   if ((kind == ImageKind::kUIF || kind == ImageKind::kUIFImage) && IsUifImage(path.c_str(), &type, &version)) {
     std::printf("UIF image type: %u\nUIF version: %u\n", unsigned(type), unsigned(version));
@@ -91,6 +92,7 @@ int run_info_command(int argc, char** argv) {
     const std::optional<std::vector<uint8_t>> record = BuildLayoutMountRecord(path.c_str());
     if (!record || !print_track_table(*record)) {
       print_line(stderr, image_texts::kNoTrackTable);
+      print_line(stderr, app::image_problem(path));
       status = kExitFailure;
     }
   } else if (kind == ImageKind::kUDIF || kind == ImageKind::kDAA) {
@@ -103,6 +105,7 @@ int run_info_command(int argc, char** argv) {
     // not open without its password), the description formats by their table.
     std::fflush(stdout);
     print_line(stderr, image_texts::kNotAnImage);
+    print_line(stderr, app::image_problem(path));
     status = kExitFailure;
   }
   std::fflush(stdout);

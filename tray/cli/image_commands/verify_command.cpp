@@ -1,6 +1,7 @@
 // corvadelctl verify: the integrity check of a UIF image (the decompress
 // run's first phase) on its own.
 #include "shared/uif/trailer.h"
+#include "tray/app/reasons/file_reasons.h"
 #include "tray/app/workers/decompress_progress.h"
 #include "tray/app/workers/run_fields.h"
 #include "tray/app/workers/worker_texts.h"
@@ -21,7 +22,8 @@ constexpr std::string_view kHelp = image_help::kVerifyHelp;
 struct VerifyRun {
   app::RunFields fields;
   app::DecompressProgress throttle;
-  TerminalProgress progress{stderr};
+  TerminalProgress progress;
+  explicit VerifyRun(bool quiet) : progress(stderr, quiet) {}
 
   static uint8_t on_progress(void* context, uint64_t total, uint64_t processed) {
     auto* self = static_cast<VerifyRun*>(context);
@@ -35,7 +37,7 @@ struct VerifyRun {
 }  // namespace
 
 int run_verify_command(int argc, char** argv) {
-  const ParsedArguments args = parse_arguments(argc, argv, {}, {});
+  const ParsedArguments args = parse_arguments(argc, argv, {"--quiet"}, {});
   if (args.help) {
     print_help(stdout, kSynopsis, kHelp);
     return kExitSuccess;
@@ -47,20 +49,21 @@ int run_verify_command(int argc, char** argv) {
   uint16_t type = 0, version = 0;
   if (!IsUifImage(path.c_str(), &type, &version)) {
     print_line(stderr, app::worker_texts::kNotUifImage);
+    print_line(stderr, app::unreadable_file_reason(path).value_or(app::not_a_uif_reason(path)));
     return kExitFailure;
   }
   if (version > kUifMaxVersion) {
     print_line(stderr, app::worker_texts::unsupported_version_text());
     return kExitFailure;
   }
-  VerifyRun run;
+  VerifyRun run(args.has("--quiet"));
   bool intact;
   {
     CancelOnInterrupt cancel_on_ctrl_c(run.fields);
     intact = VerifyUifImage(path.c_str(), &VerifyRun::on_progress, &run);
   }
   run.progress.finish();
-  if (run.fields.cancel_requested()) return kExitFailure;
+  if (run.fields.cancel_requested()) return cancelled_exit_status();
   if (!intact) {
     print_line(stderr, app::worker_texts::kVerifyError);
     return kExitFailure;
