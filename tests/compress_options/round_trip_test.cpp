@@ -96,7 +96,7 @@ TEST_F(CompressOptionsTest, EveryMethodAndBlockSizeRoundTripsAndMounts) {
 
     run = ctl({"info", uif});
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    std::vector<std::string> expected = {"class: ZellUIFFile", "UIF image type: 8",
+    std::vector<std::string> expected = {"class: ZellUIFFile (UIF image)", "UIF image type: 8",
                                          std::string("UIF version: ") + (c.method == std::string("zlib") ? "1" : "3"),
                                          std::string("UIF method: ") + c.info_method};
     if (c.info_level != nullptr) expected.push_back(std::string("UIF level: ") + c.info_level);

@@ -37,7 +37,7 @@ class InPlaceTest : public CtlTest {
       const corv::testing::UdifFixture f = corv::testing::BuildDmgCase(c);
       const std::string path = dir_.file(c.name + ".dmg");
       EXPECT_TRUE(write_file(path, f.file));
-      out.push_back({path, f.disk, "ZellUDIFFile"});
+      out.push_back({path, f.disk, "ZellUDIFFile (Apple disk image (UDIF))"});
     }
     struct Daa {
       const char* name;
@@ -54,7 +54,7 @@ class InPlaceTest : public CtlTest {
       const std::vector<std::string> paths = corv::testing::WriteDaaVolumes(
           dir_.file(d.name), d.options.naming_style, corv::testing::BuildDaa(content, d.options));
       EXPECT_EQ(paths.size(), d.options.volumes);
-      out.push_back({paths.at(std::size_t(d.open_volume)), content, "ZellDAAFile"});
+      out.push_back({paths.at(std::size_t(d.open_volume)), content, "ZellDAAFile (DAA image)"});
     }
     return out;
   }
