@@ -606,7 +606,10 @@ TEST_F(ImageToolsTest, PasswordTypedOnTheTerminal) {
   ASSERT_EQ(run.exit_code, 0) << run.shown;
   EXPECT_EQ(run.shown.find(typed), std::string::npos) << "echoed: " << run.shown;
 
-  run = run_on_terminal({"decompress", target, out("plain")}, {{"Password: ", typed}});
+  // A wrong password is said to be wrong before the next prompt.
+  run = run_on_terminal({"decompress", target, out("plain")},
+                        {{"Password: ", "wrong"}, {"The password is wrong.\r\nPassword: ", typed}});
+  EXPECT_EQ(run.answered, 2u) << run.shown;
   ASSERT_EQ(run.exit_code, 0) << run.shown;
   EXPECT_EQ(run.shown.find(typed), std::string::npos) << "echoed: " << run.shown;
   EXPECT_TRUE(read_file(out("plain.iso")) == read_file(iso())) << "decompressed bytes differ from the ISO";
