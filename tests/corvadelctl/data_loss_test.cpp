@@ -203,6 +203,19 @@ TEST_F(DataLossTest, WithoutATerminalOnlyYesOverwrites) {
   EXPECT_TRUE(read_file(old_iso) == read_file(iso()));
 }
 
+TEST_F(DataLossTest, AnOverwriteThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
+  const std::string target = dir_.file("real.uif");
+  const std::string link = dir_.file("link.uif");
+  ASSERT_TRUE(write_file(target, bytes_of("old\n")));
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  const RunResult run = ctl({"compress", "--yes", "--quiet", iso(), link});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(ctl({"verify", "--quiet", target}).exit_code, 0);
+}
+
 TEST_F(DataLossTest, DecompressIntoAFolderNamesTheOutputsAfterTheImage) {
   const std::string uif = dir_.file("My Disc.uif");
   ASSERT_EQ(ctl({"compress", iso(), uif}).exit_code, 0);

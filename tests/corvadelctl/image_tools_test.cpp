@@ -506,12 +506,37 @@ TEST_F(ImageToolsTest, ProgressOnAPipeIsPlainLinesEndingAt100) {
         last = -1;
       }
       EXPECT_GT(progress->percent, last) << line;
+      if (last >= 0) {
+        EXPECT_GT(progress->percent / 10, last / 10) << "more than one line in a tenth: " << line;
+      }
       last = progress->percent;
     }
     ends.push_back(last);
     EXPECT_EQ(ends, std::vector<int>(c.phases.size(), 100));
   }
   EXPECT_TRUE(read_file(out("restored.iso")) == read_file(source)) << "decompressed bytes differ";
+}
+
+TEST_F(ImageToolsTest, CompressNamesTheSourceAndWhyItCannotBeRead) {
+  const std::string sheet = "FILE \"gone.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+  ASSERT_TRUE(write_file(dir_.file("orphan.cue"), bytes_of(sheet)));
+  struct Case {
+    std::string source;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir_.file("absent.iso"), "There is no file '" + dir_.file("absent.iso") + "'."},
+      {work_, "'" + work_ + "' is a folder, not a file."},
+      {dir_.file("orphan.cue"), "The data file '" + dir_.file("gone.bin") + "' that '" + dir_.file("orphan.cue") +
+                                    "' names cannot be used: There is no file '" + dir_.file("gone.bin") + "'."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const RunResult run = ctl({"compress", c.source, out("x.uif")});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, str(wt::kCantOpenSource) + "\n" + c.reason + "\n");
+    EXPECT_EQ(work_files(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(ImageToolsTest, ExistingOutputsAreKeptWithoutATerminalToAsk) {
@@ -585,7 +610,10 @@ TEST_F(ImageToolsTest, PasswordTypedOnTheTerminal) {
   ASSERT_EQ(run.exit_code, 0) << run.shown;
   EXPECT_EQ(run.shown.find(typed), std::string::npos) << "echoed: " << run.shown;
 
-  run = run_on_terminal({"decompress", target, out("plain")}, {{"Password: ", typed}});
+  // A wrong password is said to be wrong before the next prompt.
+  run = run_on_terminal({"decompress", target, out("plain")},
+                        {{"Password: ", "wrong"}, {"The password is wrong.\r\nPassword: ", typed}});
+  EXPECT_EQ(run.answered, 2u) << run.shown;
   ASSERT_EQ(run.exit_code, 0) << run.shown;
   EXPECT_EQ(run.shown.find(typed), std::string::npos) << "echoed: " << run.shown;
   EXPECT_TRUE(read_file(out("plain.iso")) == read_file(iso())) << "decompressed bytes differ from the ISO";

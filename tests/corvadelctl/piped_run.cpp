@@ -1,7 +1,5 @@
 #include "tests/corvadelctl/piped_run.h"
 
-#include <filesystem>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>

@@ -45,11 +45,17 @@ TEST_F(UsageTest, BadCommandLinesExitWith2) {
       {"letter", "1", "EF"},
       {"options", "bogus"},
       {"options", "automount", "maybe"},
+      {"options", "--bogus"},
+      {"unmount", "--bogus", "1"},
+      {"letter", "-x", "1", "E"},
   };
   for (const std::vector<std::string>& args : cases) {
     const RunResult result = ctl(args);
     EXPECT_EQ(result.exit_code, 2) << ::testing::PrintToString(args) << "\n" << result.err;
     EXPECT_FALSE(result.err.empty()) << ::testing::PrintToString(args);
+    if (args.size() > 1 && args[1].starts_with("-")) {
+      EXPECT_NE(result.err.find("unknown option '" + args[1] + "'"), std::string::npos) << result.err;
+    }
   }
 }
 

@@ -31,6 +31,10 @@ constexpr std::string_view kGlobalUsage =
     "  --state-dir DIR    the daemon's state folder, where the automount option lives\n"
     "                     (default: $ONDREL_STATE_DIR, else $XDG_STATE_HOME/ondrel,\n"
     "                     else ~/.local/state/ondrel)\n"
+    "  --                 ends the options (also after a command)\n"
+    "\n"
+    "A drive is named by its identifier or by its letter (\"E:\"). Exit status: 0 success,\n"
+    "1 failure (the reason is on standard error), 2 a bad command line, 130 Ctrl-C.\n"
     "\n"
     "commands:\n";
 

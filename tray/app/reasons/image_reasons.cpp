@@ -7,17 +7,21 @@
 
 namespace corv::app {
 
-std::string image_problem(const std::string& path) {
-  if (std::optional<std::string> reason = unreadable_file_reason(path)) return *reason;
-  const std::vector<std::string> files = files_read_from(path);
+std::optional<std::string> data_file_problem(const std::string& description_path) {
+  const std::vector<std::string> files = files_read_from(description_path);
   for (std::size_t i = 1; i < files.size(); ++i) {
-    // A SUB file is optional; the data files are not.
     if (files[i].size() >= 4 && files[i].compare(files[i].size() - 4, 4, ".sub") == 0) continue;
     if (std::optional<std::string> reason = unreadable_file_reason(files[i])) {
-      return "The data file " + quoted_path(files[i]) + " that " + quoted_path(path) + " names cannot be used: " +
-             *reason;
+      return "The data file " + quoted_path(files[i]) + " that " + quoted_path(description_path) +
+             " names cannot be used: " + *reason;
     }
   }
+  return std::nullopt;
+}
+
+std::string image_problem(const std::string& path) {
+  if (std::optional<std::string> reason = unreadable_file_reason(path)) return *reason;
+  if (std::optional<std::string> reason = data_file_problem(path)) return *reason;
   return not_a_disc_image_reason(path);
 }
 

@@ -6,6 +6,7 @@
 
 #include "shared/crypto/secure_clear.h"
 #include "tray/app/reasons/file_reasons.h"
+#include "tray/app/reasons/image_reasons.h"
 #include "tray/app/workers/output_paths.h"
 #include "tray/app/workers/output_safety.h"
 #include "tray/app/workers/worker_texts.h"
@@ -66,16 +67,12 @@ int32_t CompressWorker::compress(const CompressInputs& inputs) {
   InitUifWriteOptions(&options);
   apply_compress_codec(inputs.codec, &options);
   const auto cant_open_source = [&] {
-    detail_ = unreadable_file_reason(inputs.source).value_or(not_a_disc_image_reason(inputs.source));
-    for (std::size_t i = 1; i < inputs_read.size() && !source.image; ++i) {
-      // A description whose data file is missing is reported by that file.
-      if (std::optional<std::string> reason = unreadable_file_reason(inputs_read[i])) {
-        if (!unreadable_file_reason(inputs.source)) detail_ = *reason;
-        break;
-      }
-    }
+    detail_ = image_problem(inputs.source);
     return kCompressCantOpenSource;
   };
+  // A description whose data file is missing would fail only in the writer,
+  // with a less telling code: it is refused as a source that cannot open.
+  if (data_file_problem(inputs.source)) return cant_open_source();
   if (!open_source(inputs.source, &source)) return cant_open_source();
   if (source.use_layout_path && !SetUifLayoutPath(&options, inputs.source.c_str())) return cant_open_source();
 

@@ -74,9 +74,10 @@ const CommandRegistration kRegistration({
     "letter",
     kSynopsis,
     "give a virtual drive another drive letter, or none",
-    "Gives the drive ID (or the drive that now has the letter X) the letter Y. As in the tray program's \"Change Drive\n"
-    "Letter\" dialog, a drive may take its own letter or any letter from D to Z\n"
-    "that no other virtual drive holds. \"none\" removes the drive's letter.",
+    "Gives the drive ID, or the drive that now has the letter X, the letter Y. As in\n"
+    "the tray program's \"Change Drive Letter\" dialog, a drive may take its own\n"
+    "letter or any letter from D to Z that no other virtual drive holds. \"none\"\n"
+    "removes the drive's letter.",
     run,
 });
 

@@ -69,12 +69,12 @@ const CommandRegistration kRegistration({
     "mount",
     kSynopsis,
     "mount an image into a virtual drive",
-    "Mounts IMAGE into the drive ID (or the drive with the letter X) the way the tray\n"
-    "menu's \"Mount ...\" does: the\n"
-    "drive is emptied first; a UIF image is checked (version, and its digest when\n"
-    "autoverify is on) and asks for its password when it is protected; CUE, CCD,\n"
-    "MDS and NRG files are mounted with their track tables; anything else as a\n"
-    "plain image. A failed mount leaves the drive empty and says why on a second line.\n"
+    "Mounts IMAGE into the drive ID, or into the drive with the letter X, the way\n"
+    "the tray menu's \"Mount ...\" does: the drive is emptied first; a UIF image is\n"
+    "checked (version, and its digest when autoverify is on) and asks for its\n"
+    "password when it is protected; CUE, CCD, MDS and NRG files are mounted with\n"
+    "their track tables; anything else as a plain image. A failed mount leaves the\n"
+    "drive empty and says why on a second line.\n"
     "\n"
     "  --password-file FILE  take the password of a protected UIF image from the\n"
     "                        first line of FILE instead of asking on the terminal\n"

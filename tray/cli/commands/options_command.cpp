@@ -3,6 +3,7 @@
 #include "tray/app/texts.h"
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
+#include "tray/cli/image_commands/command_line.h"
 
 namespace corv::cli {
 namespace {
@@ -22,7 +23,10 @@ constexpr Option kOptions[] = {
      &app::SettingsStore::write_autoverify},
 };
 
-int run(CliContext& context, const Arguments& args) {
+int run(CliContext& context, const Arguments& arguments) {
+  const ParsedArguments parsed = parse_argument_list(arguments, {}, {});
+  if (parsed.problem) return context.usage_error(kSynopsis, *parsed.problem);
+  const std::vector<std::string>& args = parsed.positional;
   if (args.size() > 2) return context.usage_error(kSynopsis, "too many arguments");
   const app::SettingsStore settings = context.settings();
   if (args.empty()) {

@@ -49,10 +49,9 @@ const CommandRegistration kRegistration({
     "unmount",
     kSynopsis,
     "empty a virtual drive, or all of them",
-    "Unmounts the image of the drive ID, or of the drive with the letter X (an empty\n"
-    "drive stays empty), or with\n"
-    "--all of every drive the driver lists. With --all and no drive at all, or\n"
-    "when a drive refuses, the command fails.",
+    "Unmounts the image of the drive ID, or of the drive with the letter X (an\n"
+    "empty drive stays empty), or with --all of every drive the driver lists. With\n"
+    "--all and no drive at all, or when a drive refuses, the command fails.",
     run,
 });
 

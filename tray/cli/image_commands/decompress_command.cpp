@@ -39,6 +39,8 @@ class TerminalDecompressUi final : public app::DecompressUi {
   // The file's password is offered once; the terminal is asked every time.
   std::optional<std::string> ask_password() override {
     progress_.finish();
+    // Asked again: the password given last was wrong.
+    if (asked_++ > 0 && !from_file_) print_line(stderr, app::terminal_texts::kWrongPassword);
     if (from_file_) {
       std::optional<std::string> password = std::move(file_password_);
       file_password_.reset();
@@ -62,6 +64,7 @@ class TerminalDecompressUi final : public app::DecompressUi {
   bool from_file_;
   std::optional<std::string> file_password_;
   bool assume_yes_;
+  unsigned asked_ = 0;
   TerminalProgress progress_;
 };
 
