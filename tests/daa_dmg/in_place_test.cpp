@@ -125,6 +125,18 @@ TEST_F(InPlaceTest, ASetWithAMissingVolumeDoesNotMount) {
   EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media"}));
 }
 
+TEST_F(InPlaceTest, InfoNamesBlockKindsThatCannotBeDecoded) {
+  using K = corv::testing::UdifBlockKind;
+  const corv::testing::UdifFixture f = corv::testing::BuildDmgCase(
+      {"lzfse", {{K::kZlib, 64}, {K::kLzfse, 64}}, corv::testing::UdifTableHome::kPropertyList});
+  const std::string path = dir_.file("lzfse.dmg");
+  ASSERT_TRUE(write_file(path, f.file));
+  const RunResult run = ctl({"info", path});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "class: ZellUDIFFile\nimage size: 65536 bytes\n"
+                     "blocks that cannot be decoded: LZFSE (reads stop there)\n");
+}
+
 TEST_F(InPlaceTest, WithoutQrvnLibOnlyTypeOneChunksFail) {
   // A copy of corvadelctl in a folder of its own, without the plugin beside it.
   const std::string bin = dir_.file("bin");
