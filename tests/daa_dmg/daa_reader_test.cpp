@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "shared/daa/daa_chunk_table.h"
 #include "shared/daa/daa_volume_names.h"
+#include "shared/records/endian.h"
 #include "tests/support/daa_fixture.h"
 #include "tests/support/disc_fixtures.h"
 #include "tray/imagelib/daa/zell_daa_file.h"
@@ -143,6 +145,57 @@ TEST(DaaReader, AMissingVolumeIsAskedForThroughTheHook) {
     ASSERT_EQ(log.asked.size(), c.questions);
     for (const std::string& name : log.asked) EXPECT_EQ(name, paths[2]);
   }
+}
+
+TEST(DaaReader, DamagedImagesFailCleanly) {
+  const std::vector<uint8_t> content = MakeDaaImage(16384 * 4, 21);
+  const std::vector<uint8_t> good = BuildDaa(content, {0x110, 16384, {0, 1, -1}})[0];
+  const uint32_t table = load_le32(good.data() + 16);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    bool opens;  // the header is usable; reading then fails
+  } cases[] = {
+      {"unknown format", [](std::vector<uint8_t>& f) { store_le32(f.data() + 20, 0x120); }, false},
+      {"chunk size 0", [](std::vector<uint8_t>& f) { store_le32(f.data() + 36, 0); }, false},
+      {"table offset past the file", [](std::vector<uint8_t>& f) { store_le32(f.data() + 16, 1u << 19); }, false},
+      {"table offset inside the fixed header", [](std::vector<uint8_t>& f) { store_le32(f.data() + 16, 20); }, false},
+      {"data offset before the table", [&](std::vector<uint8_t>& f) { store_le32(f.data() + 24, table - 1); }, false},
+      {"file cut inside the table", [&](std::vector<uint8_t>& f) { f.resize(table + 2); }, false},
+      {"file cut inside the chunks", [](std::vector<uint8_t>& f) { f.resize(f.size() - 5000); }, true},
+      {"chunks that do not decode", [](std::vector<uint8_t>& f) { std::fill(f.end() - 30000, f.end(), 0x5A); }, true},
+      {"a table running past the file",
+       [&](std::vector<uint8_t>& f) { store_le32(f.data() + 24, (load_le32(f.data() + 24) & 0xFF000000u) | 0xFFFFFF); },
+       false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    c.damage(bytes);
+    const std::string path = dir.file("damaged.daa");
+    ASSERT_TRUE(write_file(path, bytes));
+    ZellDAAFile image;
+    ASSERT_EQ(image.Open(path.c_str(), "rb"), c.opens);
+    if (!c.opens) {
+      EXPECT_NE(image.FailureText(), nullptr);
+      continue;
+    }
+    EXPECT_LT(ReadAll(image, 16384).size(), content.size());
+  }
+
+  // A format 0x100 chunk whose stored length exceeds the input buffer (two
+  // chunk sizes less the 14-byte header) is not read at all.
+  std::vector<uint8_t> old = BuildDaa(content, {0x100, 20000, {1}})[0];
+  const uint32_t old_table = load_le32(old.data() + 16);
+  old[old_table] = 1;
+  old[old_table + 1] = old[old_table + 2] = 0xFF;  // 131071 bytes
+  const std::string path = dir.file("long_chunk.daa");
+  ASSERT_TRUE(write_file(path, old));
+  ZellDAAFile image;
+  ASSERT_TRUE(image.Open(path.c_str(), "rb"));
+  uint8_t byte = 0;
+  EXPECT_EQ(image.Read(&byte, 1), 0u);
 }
 
 TEST(DaaVolumeNames, FirstVolumeOfAFurtherVolume) {

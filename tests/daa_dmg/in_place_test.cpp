@@ -5,6 +5,7 @@
 // only DAA images with type 1 chunks fail, and say why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -89,6 +90,51 @@ TEST_F(InPlaceTest, InfoCompressAndMountSeeTheDiscImageInside) {
     drive.reset();
     EXPECT_EQ(ctl({"unmount", "1"}).exit_code, 0);
   }
+}
+
+TEST_F(InPlaceTest, AMountedContainerIsServedAgainAfterADaemonRestart) {
+  start_daemon();
+  const std::vector<Container> all = Containers();
+  // A DMG with its table in the property list, and the split DAA with type 1
+  // chunks opened from a further volume (the restarted daemon loads qrvn_lib).
+  for (const Container* c : {&all[1], &all.back()}) {
+    SCOPED_TRACE(c->path);
+    ASSERT_EQ(ctl({"mount", "1", c->path}).exit_code, 0);
+    ASSERT_TRUE(list_becomes({"1\tD:\t" + c->path}));
+    stop_daemon();
+    start_daemon();
+    ASSERT_TRUE(list_becomes({"1\tD:\t" + c->path}));
+    std::unique_ptr<DriveReader> drive = DriveReader::connect(runtime_, 'D');
+    ASSERT_NE(drive, nullptr);
+    expect_single_track_disc(*drive, c->content);
+    drive.reset();
+    EXPECT_EQ(ctl({"unmount", "1"}).exit_code, 0);
+  }
+}
+
+TEST_F(InPlaceTest, ASetWithAMissingVolumeDoesNotMount) {
+  start_daemon();
+  const std::vector<uint8_t> content = corv::testing::MakeDaaImage(16384 * 6, 2);
+  const std::vector<std::string> paths = corv::testing::WriteDaaVolumes(
+      dir_.file("gap.part001.daa"), 1, corv::testing::BuildDaa(content, {0x110, 16384, {0}, 3, 1}));
+  ASSERT_EQ(paths.size(), 3u);
+  ASSERT_EQ(unlink(paths[2].c_str()), 0);
+  const RunResult run = ctl({"mount", "1", paths[0]});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.err, "Fail to mount CD/DVD image!\n");
+  EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media"}));
+}
+
+TEST_F(InPlaceTest, InfoNamesBlockKindsThatCannotBeDecoded) {
+  using K = corv::testing::UdifBlockKind;
+  const corv::testing::UdifFixture f = corv::testing::BuildDmgCase(
+      {"lzfse", {{K::kZlib, 64}, {K::kLzfse, 64}}, corv::testing::UdifTableHome::kPropertyList});
+  const std::string path = dir_.file("lzfse.dmg");
+  ASSERT_TRUE(write_file(path, f.file));
+  const RunResult run = ctl({"info", path});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "class: ZellUDIFFile\nimage size: 65536 bytes\n"
+                     "blocks that cannot be decoded: LZFSE (reads stop there)\n");
 }
 
 TEST_F(InPlaceTest, WithoutQrvnLibOnlyTypeOneChunksFail) {

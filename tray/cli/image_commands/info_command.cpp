@@ -15,6 +15,7 @@
 #include "tray/cli/image_commands/image_commands.h"
 #include "tray/cli/image_commands/uif_codec_lines.h"
 #include "tray/imagelib/opener/create_image_file.h"
+#include "tray/imagelib/udif/zell_udif_file.h"
 #include "tray/imagelib/uif/layout_mount_record.h"
 #include "tray/imagelib/uif/uif_file_checks.h"
 
@@ -65,6 +66,12 @@ bool print_decoded_image(const std::string& path) {
   }
   image->Seek(0, kSeekEnd);
   std::printf("image size: %" PRId64 " bytes\n", image->Tell());
+  // The table opens whatever the blocks hold; reads stop at a kind nobody decodes.
+  if (const auto* udif = dynamic_cast<const ZellUDIFFile*>(image.get())) {
+    if (const UdifBlock* block = udif->Image().FirstUndecodableBlock()) {
+      std::printf("blocks that cannot be decoded: %s (reads stop there)\n", UdifBlockKindName(block->type));
+    }
+  }
   return true;
 }
 
