@@ -1,16 +1,20 @@
 // ondrel: the virtual drive daemon. It loads the driver core into the kernel
 // stand-in (driver entry, then the root device: AddDevice, start, restore of
 // the saved drives) and serves the control sockets "ondrel" and "ondrel0"
-// until SIGTERM or SIGINT; then it stops in order: the sockets close (requests
+// until SIGTERM, SIGINT or SIGHUP; then it stops in order: the sockets close (requests
 // still pending are cancelled, devices opened get cleanup and close), what is
 // left in the request queue is cancelled, the worker stops, and the kernel
 // stand-in goes. The drives' saved records stay for the next start.
 //
 //   ondrel [--runtime-dir DIR] [--state-dir DIR] [--record-key-file FILE]
+//          [--pid-file FILE] [--max-connections N] [--frame-timeout SECONDS]
 //
+// Both folders must be the daemon user's own (private_folder.h) and each is
+// locked for as long as the daemon runs, so two daemons never share either.
 // Messages go to standard error. Exit status: 0 after an orderly stop, 1 when
-// the daemon cannot start (another one answers, a folder cannot be made, the
-// driver fails to load), 2 for a bad command line.
+// the daemon cannot start (another one answers, a folder cannot be made or is
+// not private, the driver fails to load; the message names the folder and the
+// reason), 2 for a bad command line.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -34,6 +38,9 @@
 #include "driver/core/bus/driver_entry.h"
 #include "driver/core/bus/driver_globals.h"
 #include "driver/core/queue/request_queue.h"
+#include "driver/host/folder_lock.h"
+#include "driver/host/pid_file.h"
+#include "driver/host/private_folder.h"
 #include "driver/host/runtime_directory.h"
 #include "driver/host/server/control_server.h"
 #include "driver/host/socket/socket_io.h"
@@ -52,7 +59,11 @@ constexpr char kUsage[] =
     "  --state-dir DIR        folder of the saved drives (default: $ONDREL_STATE_DIR,\n"
     "                         else $XDG_STATE_HOME/ondrel, else ~/.local/state/ondrel)\n"
     "  --record-key-file FILE 16 hex digits: the key the saved drive records are\n"
-    "                         enciphered with (default: the driver's built-in key)\n";
+    "                         enciphered with (default: the driver's built-in key)\n"
+    "  --pid-file FILE        write the daemon's process id to FILE; removed at the end\n"
+    "  --max-connections N    clients served at once (default 64); more are refused\n"
+    "  --frame-timeout S      seconds a client has to finish a request it started\n"
+    "                         (default 30); then its connection is closed\n";
 
 void log(const std::string& text) { std::fprintf(stderr, "ondrel: %s\n", text.c_str()); }
 
@@ -60,6 +71,9 @@ struct Options {
   std::string runtime_directory;
   std::string state_directory;
   std::string record_key_file;
+  std::string pid_file;
+  std::string max_connections;
+  std::string frame_timeout;
 };
 
 // Nullopt (after printing why) for a bad command line.
@@ -74,6 +88,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
       value = &options.state_directory;
     } else if (arg == "--record-key-file") {
       value = &options.record_key_file;
+    } else if (arg == "--pid-file") {
+      value = &options.pid_file;
+    } else if (arg == "--max-connections") {
+      value = &options.max_connections;
+    } else if (arg == "--frame-timeout") {
+      value = &options.frame_timeout;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -112,13 +132,7 @@ bool read_record_key(const std::string& path, std::array<uint8_t, 8>* key) {
 // that a second daemon never touches the saved drives; the server's own start
 // checks again and is the one that decides.
 std::optional<std::string> live_daemon(const std::string& runtime_directory) {
-  const std::string lock_path = runtime_directory + "/" + std::string(corv::host::kLockFileName);
-  const int fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd >= 0) {
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    if (held) return "another ondrel runs on " + runtime_directory;
-  }
+  if (corv::host::FolderLock::held_by_other(runtime_directory)) return "another ondrel runs on " + runtime_directory;
   for (const auto& binding : corv::host::kSocketBindings) {
     const std::string path = runtime_directory + "/" + std::string(binding.socket_name);
     const int probe = corv::host::connect_unix(path);
@@ -196,9 +210,60 @@ const char* signal_name(int number) {
       return "SIGTERM";
     case SIGINT:
       return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
     default:
       return "a stop request";
   }
+}
+
+// Why the driver did not load, in words; the status number follows in the message.
+const char* load_failure_reason(corv::NTSTATUS status) {
+  switch (status) {
+    case corv::STATUS_ACCESS_DENIED:
+      return "permission denied";
+    case corv::STATUS_OBJECT_NAME_NOT_FOUND:
+      return "a folder of it is missing or is not a folder";
+    case corv::STATUS_DISK_FULL:
+      return "no space left";
+    case corv::STATUS_MEDIA_WRITE_PROTECTED:
+      return "read-only";
+    case corv::STATUS_REGISTRY_CORRUPT:
+      return "a saved value is damaged";
+    case corv::STATUS_INSUFFICIENT_RESOURCES:
+      return "out of memory or file descriptors";
+    default:
+      return "it could not be read or written";
+  }
+}
+
+// A whole number from 1 to 100000; nullopt otherwise.
+std::optional<std::size_t> parse_count(const std::string& text) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+  if (value < 1 || value > 100000) return std::nullopt;
+  return value;
+}
+
+// The connection settings from the options; false (after saying why) for a bad value.
+bool parse_limits(const Options& options, corv::host::ConnectionLimits* limits) {
+  if (!options.max_connections.empty()) {
+    std::optional<std::size_t> count = parse_count(options.max_connections);
+    if (!count) {
+      log("--max-connections needs a number from 1 to 100000, not '" + options.max_connections + "'");
+      return false;
+    }
+    limits->max_connections = *count;
+  }
+  if (!options.frame_timeout.empty()) {
+    std::optional<std::size_t> seconds = parse_count(options.frame_timeout);
+    if (!seconds) {
+      log("--frame-timeout needs a number of seconds from 1 to 100000, not '" + options.frame_timeout + "'");
+      return false;
+    }
+    limits->frame_deadline = std::chrono::seconds(*seconds);
+  }
+  return true;
 }
 
 }  // namespace
@@ -206,6 +271,9 @@ const char* signal_name(int number) {
 int main(int argc, char** argv) {
   std::optional<Options> options = parse_options(argc, argv);
   if (!options) return 2;
+
+  corv::host::ConnectionLimits limits;
+  if (!parse_limits(*options, &limits)) return 2;
 
   ondrel::DriverConfig config;
   if (!options->record_key_file.empty() && !read_record_key(options->record_key_file, &config.record_key)) {
@@ -222,39 +290,70 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::string message;
+  if (!corv::host::prepare_private_folder(options->runtime_directory, &message)) {
+    log("not started: runtime folder: " + message);
+    return 1;
+  }
   if (std::optional<std::string> running = live_daemon(options->runtime_directory)) {
     log("not started: " + *running);
     return 1;
   }
 
+  // The state folder is ours alone before the driver reads a saved drive.
+  const std::string& state = options->state_directory;
+  std::unique_ptr<corv::host::FolderLock> state_lock;
+  if (!corv::host::prepare_private_folder(state, &message)) {
+    log("not started: state folder: " + message);
+    return 1;
+  }
+  switch (corv::host::FolderLock::take(state, &state_lock, &message)) {
+    case corv::host::LockResult::kTaken:
+      break;
+    case corv::host::LockResult::kHeldByOther:
+      log("not started: another ondrel uses the state folder " + state);
+      return 1;
+    case corv::host::LockResult::kFailed:
+      log("not started: state folder: " + message);
+      return 1;
+  }
+
   LoadedDriver driver;
   std::string step;
-  const corv::NTSTATUS loaded = driver.load(options->state_directory, config, &step);
+  const corv::NTSTATUS loaded = driver.load(state, config, &step);
   if (loaded != corv::STATUS_SUCCESS) {
     char status[16];
     std::snprintf(status, sizeof status, "0x%08X", unsigned(loaded));
-    log("not started: " + step + " failed with status " + status + " (state in " + options->state_directory + ")");
+    log("not started: the saved state in " + corv::platform::registry_folder(state) + " cannot be used (" + step +
+        "): " + load_failure_reason(loaded) + " (status " + status + ")");
     return 1;
   }
 
-  corv::host::ControlServer server(driver.kernel(), options->runtime_directory);
-  std::string message;
+  corv::host::ControlServer server(driver.kernel(), options->runtime_directory, limits);
   switch (server.start(&message)) {
     case corv::host::ServerStart::kStarted:
       break;
     case corv::host::ServerStart::kAlreadyRunning:
-      log("not started: " + message);
-      return 1;
     case corv::host::ServerStart::kFailed:
       log("not started: " + message);
       return 1;
   }
-  log("serving on " + options->runtime_directory + " (state in " + options->state_directory + ")");
+
+  std::unique_ptr<corv::host::PidFile> pid_file;
+  if (!options->pid_file.empty()) {
+    pid_file = corv::host::PidFile::write(options->pid_file, &message);
+    if (!pid_file) {
+      log("not started: " + message);
+      return 1;
+    }
+  }
+  log("serving on " + options->runtime_directory + " (state in " + state + ")");
 
   const int signal_number = stop->wait();
   log(std::string("stopping on ") + signal_name(signal_number));
   server.stop();
   driver.unload();
+  pid_file.reset();
   log("stopped");
   return 0;
 }

@@ -15,6 +15,7 @@ namespace {
 std::atomic<int> g_report_fd{-1};
 struct sigaction g_previous_term;
 struct sigaction g_previous_int;
+struct sigaction g_previous_hup;
 
 void on_stop_signal(int number) {
   const int saved = errno;  // a handler must leave errno as it found it
@@ -41,7 +42,8 @@ std::unique_ptr<StopSignals> StopSignals::install() {
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  if (::sigaction(SIGTERM, &action, &g_previous_term) != 0 || ::sigaction(SIGINT, &action, &g_previous_int) != 0) {
+  if (::sigaction(SIGTERM, &action, &g_previous_term) != 0 || ::sigaction(SIGINT, &action, &g_previous_int) != 0 ||
+      ::sigaction(SIGHUP, &action, &g_previous_hup) != 0) {
     g_report_fd.store(-1);
     ::close(fds[0]);
     ::close(fds[1]);
@@ -56,6 +58,7 @@ std::unique_ptr<StopSignals> StopSignals::install() {
 StopSignals::~StopSignals() {
   ::sigaction(SIGTERM, &g_previous_term, nullptr);
   ::sigaction(SIGINT, &g_previous_int, nullptr);
+  ::sigaction(SIGHUP, &g_previous_hup, nullptr);
   g_report_fd.store(-1);
   ::close(read_fd_);
   ::close(write_fd_);

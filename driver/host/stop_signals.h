@@ -1,5 +1,5 @@
 #pragma once
-// SIGTERM and SIGINT as an orderly stop: while a StopSignals object exists,
+// SIGTERM, SIGINT and SIGHUP as an orderly stop: while a StopSignals object exists,
 // these signals no longer end the process; they wake wait() instead, and the
 // daemon then stops in order. request_stop() does the same from code (a
 // "quit" request, tests).

@@ -1,6 +1,7 @@
 #include "tests/daemon/daemon_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@ bool DaemonProcess::spawn() {
   const int log_fd = ::open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (log_fd < 0) return false;
   std::vector<std::string> args = {kBinary, "--runtime-dir", runtime_dir_, "--state-dir", state_dir_};
+  args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -45,6 +47,9 @@ bool DaemonProcess::spawn() {
   if (pid == 0) {
     ::dup2(log_fd, STDERR_FILENO);
     ::dup2(log_fd, STDOUT_FILENO);
+    if (user_ != uid_t(-1) && (::setgroups(0, nullptr) != 0 || ::setgid(group_) != 0 || ::setuid(user_) != 0)) {
+      ::_exit(126);
+    }
     ::execv(kBinary, argv.data());
     ::_exit(127);
   }
@@ -118,7 +123,13 @@ std::string DaemonProcess::log() const {
 }
 
 std::unique_ptr<corv::host::ControlClient> DaemonProcess::connect() const {
-  return corv::host::ControlClient::connect(socket_path());
+  if (user_ == uid_t(-1)) return corv::host::ControlClient::connect(socket_path());
+  // A daemon run as another user serves (and is trusted by) that user: the
+  // connection is made with it as the effective user, then root comes back.
+  if (::setegid(group_) != 0 || ::seteuid(user_) != 0) return nullptr;
+  auto client = corv::host::ControlClient::connect(socket_path());
+  [[maybe_unused]] const int back = ::seteuid(0) | ::setegid(0);
+  return client;
 }
 
 }  // namespace ondrel::daemon_test

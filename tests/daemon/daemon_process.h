@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/host/client/control_client.h"
 
@@ -33,7 +34,17 @@ class DaemonProcess {
   // SIGKILL and reap, no questions asked.
   void kill_now();
 
+  // Arguments added after the folders at the next start (e.g. "--pid-file").
+  void set_extra_args(std::vector<std::string> args) { extra_args_ = std::move(args); }
+  // Runs the daemon as this user and group (set in the child before exec; the
+  // test runs as root). Its log file is made before, by the test's user.
+  void run_as(uid_t user, gid_t group) {
+    user_ = user;
+    group_ = group;
+  }
+
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Whether the process is still there; reaps it when it ended by itself.
   bool alive() { return running() && !wait_exit(std::chrono::milliseconds(0)); }
   std::string socket_path(const char* name = "ondrel") const { return runtime_dir_ + "/" + name; }
@@ -53,6 +64,9 @@ class DaemonProcess {
   std::string state_dir_;
   std::string log_path_;
   pid_t pid_ = -1;
+  std::vector<std::string> extra_args_;
+  uid_t user_ = uid_t(-1);
+  gid_t group_ = gid_t(-1);
 };
 
 }  // namespace ondrel::daemon_test

@@ -2,7 +2,10 @@
 // all-or-nothing reads with their seek rules.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <numeric>
@@ -36,10 +39,28 @@ TEST(KernelObjectName, PrefixesAndConversion) {
   }
   // UTF-8 becomes UTF-16, a character outside the BMP a surrogate pair.
   EXPECT_EQ(*kernel_object_name("\xC3\xA9\xF0\x9F\x92\xBF"), u"\\??\\\u00E9\U0001F4BF");
-  // Bytes that are not UTF-8 have no kernel name.
-  for (const char* bad : {"\xFF", "a\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
-    EXPECT_FALSE(kernel_object_name(bad).has_value()) << "invalid input accepted";
+  // A byte outside well-formed UTF-8 becomes the lone surrogate U+DC00 + byte,
+  // and every name converts back to exactly its bytes.
+  struct Escaped {
+    std::string bytes;
+    std::u16string wide;
+  } escaped[] = {
+      {"\xFF", u"\xDCFF"},
+      {"d\xE9j\xE0.iso", u"d\xDCE9j\xDCE0.iso"},                  // Latin-1
+      {"a\xC3", u"a\xDCC3"},                                     // cut sequence
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},                             // overlong '/'
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},                   // encoded surrogate
+      {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},         // above U+10FFFF
+      {"\xC3\xA9\xE9\xF0\x9F\x92\xBF", u"\u00E9\xDCE9\U0001F4BF"},  // mixed
+  };
+  for (const Escaped& e : escaped) {
+    const auto wide = kernel_object_name(e.bytes);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(*wide, u"\\??\\" + e.wide);
+    EXPECT_EQ(kernel_name_to_bytes(*wide), "\\??\\" + e.bytes);
   }
+  // Distinct byte strings never share a name.
+  EXPECT_NE(*kernel_object_name("\xC3\xA9"), *kernel_object_name("\xE9"));
 }
 
 class KernelFileTest : public ::testing::Test {
@@ -54,6 +75,34 @@ class KernelFileTest : public ::testing::Test {
   std::string path_;
   std::vector<uint8_t> data_;
 };
+
+// Only regular files (and block devices) open, and the open never waits: a
+// FIFO without a writer would otherwise block the caller for good.
+TEST_F(KernelFileTest, OpensRegularFilesOnlyWithoutBlocking) {
+  const std::string fifo = dir_.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {
+      {fifo, kOpenErrorNotAFile},
+      {"/dev/null", kOpenErrorNotAFile},  // a character device
+      {dir_.path(), EISDIR},
+      {dir_.file("missing"), ENOENT},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kfile_open(c.path.c_str(), "rb"), nullptr) << c.path;
+    EXPECT_EQ(kfile_last_open_error(), c.error) << c.path;
+  }
+  KernelFile* file = kfile_open(path_.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(kfile_last_open_error(), 0);
+  uint8_t byte = 0;
+  ASSERT_EQ(kfile_seek(file, 300, kSeekSet), 0);
+  EXPECT_EQ(kfile_read(&byte, 1, 1, file), 1u) << "reads block again after the open";
+  EXPECT_EQ(byte, uint8_t(300 % 256));
+  kfile_close(file);
+}
 
 TEST_F(KernelFileTest, ModeTableIsCaseInsensitiveAndClosed) {
   for (const char* mode : {"rb", "RB", "Rb", "rb+", "RB+", "a+", "A+"}) {
@@ -80,9 +129,11 @@ TEST_F(KernelFileTest, ModeTableIsCaseInsensitiveAndClosed) {
   ASSERT_NE(truncated, nullptr);
   EXPECT_EQ(truncated->size(), 0);
   kfile_close(truncated);
-  // No directories, no paths without a kernel name.
+  // No directories; a name that is not UTF-8 is a name like any other.
   EXPECT_EQ(kfile_open(dir_.path().c_str(), "rb"), nullptr);
-  EXPECT_EQ(kfile_open((dir_.path() + "/\xFF").c_str(), "wb"), nullptr);
+  KernelFile* latin1 = kfile_open((dir_.path() + "/\xE9t\xE9").c_str(), "wb");
+  EXPECT_NE(latin1, nullptr);
+  kfile_close(latin1);
 }
 
 TEST_F(KernelFileTest, ReadsAreAllOrNothingUpToEndOfFile) {

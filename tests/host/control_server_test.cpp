@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -72,7 +73,8 @@ TEST_F(ServerTest, SocketsAreTheUsersOnly) {
     struct stat st;
     ASSERT_EQ(::stat(server_->socket_path(binding.socket_name).c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0600, 0600u);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else may connect";
   }
   server_->stop();
   struct stat st;
@@ -360,6 +362,55 @@ TEST_F(StartTest, AnotherUserCannotConnect) {
   EXPECT_EQ(run_as_other_user(socket_path), 11);
   EXPECT_EQ(server.refused_connections(), 1u);
   EXPECT_TRUE(serves(server)) << "root and the daemon's user are still served";
+}
+
+}  // namespace
+}  // namespace corv::host
+
+namespace corv::host {
+namespace {
+
+// A listener of another user at the socket path (someone who took over the
+// runtime folder): the client must not send it a byte. The listener's side
+// runs in a child as nobody; its exit code is the number of bytes it got
+// (capped at 100), 99 when it could not become nobody or accept.
+TEST(ClientPeerCheck, ListenerOfAnotherUserGetsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a listener as another user (nobody)";
+  corv::testing::TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string path = folder.path() + "/ondrel";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The peer credentials a client sees are those of the listen() call.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(listener, 4) != 0) ::_exit(99);
+    const int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) ::_exit(99);
+    std::size_t got = 0;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) got += std::size_t(n);
+    ::_exit(int(std::min<std::size_t>(got, 100)));
+  }
+  ::close(listener);
+  // Wait for the child's listen: until then a connect is refused.
+  int error = 0;
+  std::unique_ptr<ControlClient> client;
+  for (int i = 0; i < 200; ++i) {
+    client = ControlClient::connect(path, &error);
+    if (client || error != ECONNREFUSED) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(client, nullptr);
+  EXPECT_EQ(error, EPERM);
+  client.reset();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "bytes the other user's listener received";
 }
 
 }  // namespace

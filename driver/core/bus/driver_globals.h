@@ -31,6 +31,9 @@ struct DriverGlobals {
   // Drive identifiers: incremented once when a bus is added, then one value
   // handed out per created drive; never reused while the driver is loaded.
   std::atomic<uint32_t> drive_id_counter{0};
+  // A drive's values failed to save since the last full rewrite of every
+  // drive's values (drive_records.h).
+  std::atomic<bool> records_unsaved{false};
   RequestQueue queue;
 };
 

@@ -20,10 +20,11 @@ constexpr std::size_t kMinimumMountRequest = 12;
 // Takes the drive's image away: the drive's reference is dropped (the last
 // one frees the source), the host sees the media go, and the empty record is
 // saved so that a restart finds the drive empty too.
-void empty_drive(DriveRecord& drive) {
+// Returns the save's status.
+NTSTATUS empty_drive(DriveRecord& drive) {
   set_drive_image(drive.drive, nullptr);
   update_media_profile(drive.drive);
-  save_drive_record(drive);
+  return save_drive_record(drive);
 }
 
 bool is_uif_kind(const ImageSource* source) {
@@ -69,15 +70,14 @@ NTSTATUS vdrive_mount(BusContext& bus, corv::platform::Request& request) {
 
   set_drive_image(drive->drive, source);
   update_media_profile(drive->drive);
-  save_drive_record(*drive);
-  return finish_request(request, corv::STATUS_SUCCESS);
+  // Mounted either way; a failed save is what the request reports.
+  return finish_request(request, save_drive_record(*drive));
 }
 
 NTSTATUS vdrive_unmount(BusContext& bus, corv::platform::Request& request) {
   DriveRef drive = drive_named_by_input(bus, request, 0);
   if (!drive) return finish_request(request, corv::STATUS_INVALID_PARAMETER);
-  empty_drive(*drive);
-  return finish_request(request, corv::STATUS_SUCCESS);
+  return finish_request(request, empty_drive(*drive));
 }
 
 }  // namespace ondrel

@@ -1,6 +1,10 @@
 // Writing and deleting a drive's saved values.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
+#include "driver/core/bus/bus_context.h"
 #include "driver/core/bus/drive_record.h"
 #include "driver/core/bus/driver_globals.h"
 #include "driver/core/persist/drive_records.h"
@@ -9,6 +13,7 @@
 #include "driver/core/persist/record_format.h"
 #include "driver/image/track_table/track_table_source.h"
 #include "driver/platform/kernel.h"
+#include "driver/platform/registry/file_hive.h"
 
 namespace ondrel {
 namespace {
@@ -16,11 +21,27 @@ namespace {
 using corv::platform::REG_BINARY;
 using corv::platform::RegistryKey;
 
-NTSTATUS write_value(DriveRecord& drive, const std::string& name, const std::vector<uint8_t>& bytes) {
+// Writes one value; on failure logs the value, the file and the reason.
+NTSTATUS write_logged(DriveRecord& drive, const std::string& name, const std::vector<uint8_t>& bytes) {
+  // A driver without a parameters key (the old platform) saves nothing, by design.
+  if (!parameters_key_path(*drive.driver)) return corv::STATUS_SUCCESS;
   std::unique_ptr<RegistryKey> key;
   NTSTATUS status = create_parameters_key(*drive.driver, &key);
-  if (!corv::nt_success(status)) return status;
-  return key->set_value(name, REG_BINARY, bytes);
+  corv::platform::WriteFailure failure;
+  if (corv::nt_success(status)) {
+    status = key->set_value(name, REG_BINARY, bytes);
+    if (!corv::nt_success(status)) failure = corv::platform::last_write_failure();
+  }
+  if (corv::nt_success(status)) return status;
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", unsigned(status));
+  const std::string where = failure.path.empty() ? "the state folder" : failure.path;
+  const std::string reason = failure.error != 0 ? std::strerror(failure.error) : std::string("status ") + code;
+  std::fprintf(stderr,
+               "ondrel: could not save the value \"%s\" of drive slot %u to %s: %s; the change stays in effect "
+               "until the daemon stops\n",
+               name.c_str(), unsigned(drive.slot()), where.c_str(), reason.c_str());
+  return save_failure_status(status, failure.error);
 }
 
 // The record for the drive's current image. REQUIRES: drive lock held.
@@ -38,7 +59,71 @@ std::vector<uint8_t> build_drive_record(DriveRecord& drive) {
   return encode_empty_drive_record();
 }
 
+// After a failed save the records on disk may mix old and new states; the
+// first save that succeeds afterwards writes every drive's current records
+// again. Returns the first failure of that rewrite, else success.
+NTSTATUS rewrite_all_after_failure(DriveRecord& saved) {
+  DriverGlobals& driver = *saved.driver;
+  if (!driver.records_unsaved.exchange(false)) return corv::STATUS_SUCCESS;
+  std::vector<DriveRef> drives;
+  if (BusContext* bus = saved.parent.load()) {
+    std::lock_guard<std::mutex> guard(bus->lock);
+    for (const DriveRef& each : bus->drives) {
+      if (each->present) drives.push_back(each);
+    }
+  }
+  NTSTATUS first_failure = corv::STATUS_SUCCESS;
+  for (const DriveRef& each : drives) {
+    std::vector<uint8_t> record;
+    RpcState rpc;
+    {
+      std::lock_guard<std::mutex> guard(each->drive.lock);
+      record = build_drive_record(*each);
+      rpc = each->drive.rpc;
+    }
+    for (NTSTATUS status :
+         {write_logged(*each, drive_record_value_name(each->slot()), record),
+          write_logged(*each, properties_value_name(each->slot()),
+                       encode_properties_record(driver.record_schedules, rpc))}) {
+      if (!corv::nt_success(status) && corv::nt_success(first_failure)) first_failure = status;
+    }
+  }
+  if (!corv::nt_success(first_failure)) driver.records_unsaved = true;
+  return first_failure;
+}
+
+// Writes a value of the drive, remembering a failure for the next save.
+// `rewrite`: whether a success may rewrite every drive's values (it takes the
+// drive locks, so not while one is held).
+NTSTATUS write_value(DriveRecord& drive, const std::string& name, const std::vector<uint8_t>& bytes,
+                     bool rewrite = true) {
+  const NTSTATUS status = write_logged(drive, name, bytes);
+  if (!corv::nt_success(status)) {
+    drive.driver->records_unsaved = true;
+    return status;
+  }
+  return rewrite ? rewrite_all_after_failure(drive) : status;
+}
+
 }  // namespace
+
+NTSTATUS save_failure_status(NTSTATUS registry_status, int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return corv::STATUS_DISK_FULL;
+    case EROFS:
+      return corv::STATUS_MEDIA_WRITE_PROTECTED;
+    case 0:
+      break;
+    default:
+      return corv::STATUS_UNEXPECTED_IO_ERROR;
+  }
+  if (registry_status == corv::STATUS_DISK_FULL || registry_status == corv::STATUS_MEDIA_WRITE_PROTECTED) {
+    return registry_status;
+  }
+  return corv::STATUS_UNEXPECTED_IO_ERROR;
+}
 
 NTSTATUS save_drive_record(DriveRecord& drive) {
   std::vector<uint8_t> record;
@@ -53,9 +138,10 @@ NTSTATUS save_empty_drive_record(DriveRecord& drive) {
   return write_value(drive, drive_record_value_name(drive.slot()), encode_empty_drive_record());
 }
 
+// Runs with the drive lock held (SEND KEY): the rewrite waits for the next save.
 NTSTATUS write_properties_record(DriveRecord& drive, const RpcState& rpc) {
   return write_value(drive, properties_value_name(drive.slot()),
-                     encode_properties_record(drive.driver->record_schedules, rpc));
+                     encode_properties_record(drive.driver->record_schedules, rpc), /*rewrite=*/false);
 }
 
 NTSTATUS save_properties(DriveRecord& drive) {
@@ -64,7 +150,8 @@ NTSTATUS save_properties(DriveRecord& drive) {
     std::lock_guard<std::mutex> guard(drive.drive.lock);
     rpc = drive.drive.rpc;
   }
-  return write_properties_record(drive, rpc);
+  return write_value(drive, properties_value_name(drive.slot()),
+                     encode_properties_record(drive.driver->record_schedules, rpc));
 }
 
 void delete_drive_values(DriveRecord& drive) {

@@ -4,9 +4,13 @@
 // "%d_Properties" properties record, slot in decimal), and its drive letter
 // through the platform's mount manager.
 //
-// Registry and mount manager failures are never reported to the user: a record
-// that could not be written is simply missing at the next start. The functions
-// still return the platform status for callers that want it.
+// A record that cannot be written (a full or read-only state folder, a value
+// file that cannot be replaced) is logged with the value, the file and the
+// reason, and the save returns the status the request that made the change
+// reports (save_failure_status). The change itself stays in effect. After
+// such a failure, the next save that succeeds writes every present drive's
+// records again, so the saved state never mixes old and new records of
+// different drives. Mount manager failures are not reported.
 #include <cstdint>
 
 #include "shared/records/ntstatus.h"
@@ -15,6 +19,12 @@ namespace ondrel {
 
 struct DriveRecord;
 using corv::NTSTATUS;
+
+// The status a request answers when its change took effect but could not be
+// saved: STATUS_DISK_FULL (ENOSPC, EDQUOT), STATUS_MEDIA_WRITE_PROTECTED
+// (EROFS), STATUS_UNEXPECTED_IO_ERROR (any other errno). `error` is the errno
+// of the failed write, 0 when unknown (then `registry_status` decides).
+NTSTATUS save_failure_status(NTSTATUS registry_status, int error);
 
 // Writes the drive record "%d" for the drive's slot from its current image:
 // path form, table form (an image mounted from a TRACK_TABLE) or empty. Takes

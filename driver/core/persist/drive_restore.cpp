@@ -1,6 +1,7 @@
 // The restore at bus start: every slot with a saved drive record gets its
 // drive back, with its region state and, unless "Disable_AutoMount" is 0, its
 // image mounted again.
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "driver/core/persist/parameters_key.h"
 #include "driver/core/persist/persistence.h"
 #include "driver/core/persist/record_format.h"
+#include "driver/image/file/kernel_file.h"
 #include "driver/platform/registry/registry.h"
 #include "shared/records/endian.h"
 #include "shared/records/mount_request.h"
@@ -40,27 +42,36 @@ void load_properties(RegistryKey& key, DriveRecord& drive) {
   drive.drive.rpc = rpc;
 }
 
-// Opens the image a saved record names; null when it cannot be opened.
-ImageSource* open_saved_image(const DecodedDriveRecord& record) {
+// Opens the image a saved record names; null (after logging the path and the
+// reason) when it cannot be opened.
+ImageSource* open_saved_image(const DecodedDriveRecord& record, uint32_t slot) {
   if (record.form == drive_record_layout::kFormPath) {
     ImageSource* source = image_source_create(record.path.c_str());
-    if (source == nullptr) return nullptr;
-    if (source->open(record.path.c_str()) != 0) {
-      release(source);
-      return nullptr;
-    }
-    return source;
+    if (source != nullptr && source->open(record.path.c_str()) == 0) return source;
+    const int error = kfile_last_open_error();
+    if (source != nullptr) release(source);
+    std::fprintf(stderr, "ondrel: drive slot %u stays empty: its image %s could not be reopened: %s\n",
+                 unsigned(slot), record.path.c_str(),
+                 error != 0 ? kfile_open_error_text(error).c_str() : "not a disc image the daemon reads");
+    return nullptr;
   }
   corv::TrackTableView table;
-  if (!corv::nt_success(corv::parse_track_table(record.table.data(), record.table.size(), &table))) return nullptr;
-  return image_source_create_from_table(table);
+  ImageSource* source = nullptr;
+  if (corv::nt_success(corv::parse_track_table(record.table.data(), record.table.size(), &table))) {
+    source = image_source_create_from_table(table);
+  }
+  if (source == nullptr) {
+    std::fprintf(stderr, "ondrel: drive slot %u stays empty: the images of its saved track table could not be "
+                 "reopened\n", unsigned(slot));
+  }
+  return source;
 }
 
 void remount(const StoredValue& value, DriveRecord& drive) {
   if (value.type != REG_BINARY || value.data.size() < drive_record_layout::kEmptySize) return;
   DecodedDriveRecord record;
   if (!decode_drive_record(drive.driver->record_schedules, value.data, &record)) return;
-  ImageSource* source = open_saved_image(record);
+  ImageSource* source = open_saved_image(record, drive.slot());
   if (source == nullptr) return;  // the drive stays empty and keeps its record
   set_drive_image(drive.drive, source);
   update_media_profile(drive.drive);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "driver/host/socket/socket_io.h"
@@ -22,6 +23,15 @@ std::unique_ptr<ControlClient> ControlClient::connect(const std::string& socket_
   if (fd < 0 || !set_nonblocking(fd)) {
     if (error != nullptr) *error = errno;
     if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  // Nothing is sent (a mount record may carry a password) to a listener that
+  // is not the daemon: it must run as root or as the caller's own user.
+  const std::optional<uint32_t> server_user = peer_user(fd);
+  if (!server_user || (*server_user != 0 && *server_user != ::geteuid())) {
+    ::close(fd);
+    if (error != nullptr) *error = EPERM;
+    errno = EPERM;
     return nullptr;
   }
   return std::unique_ptr<ControlClient>(new ControlClient(fd));
@@ -59,8 +69,11 @@ bool ControlClient::receive(AnswerFrame* answer, std::chrono::milliseconds timeo
          read_exact(fd_, answer->direct.data(), header.direct_length, -1, deadline) == IoResult::kOk;
 }
 
+// A daemon that refuses the connection (too many clients) answers once and
+// closes, possibly before the request is sent: that answer is still read.
 bool ControlClient::call(const RequestFrame& frame, AnswerFrame* answer, std::chrono::milliseconds timeout) {
-  return send(frame) && receive(answer, timeout);
+  if (send(frame)) return receive(answer, timeout);
+  return receive(answer, std::min<std::chrono::milliseconds>(timeout, std::chrono::seconds(1)));
 }
 
 bool ControlClient::closed_by_peer(std::chrono::milliseconds timeout) {

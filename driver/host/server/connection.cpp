@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "driver/host/server/target_resolver.h"
 #include "driver/host/socket/socket_io.h"
 #include "driver/platform/io/device_control.h"
+#include "shared/crypto/secure_clear.h"
+#include "shared/records/control_codes.h"
 #include "shared/records/endian.h"
 
 namespace corv::host {
@@ -39,55 +42,136 @@ NTSTATUS send_simple(platform::Device& device, uint8_t major_function) {
 // are dropped after use rather than held by an idle connection.
 constexpr std::size_t kKeptBufferBytes = 1u << 20;
 
-void keep_buffer(std::vector<uint8_t>* kept, std::vector<uint8_t>&& used) {
-  if (used.capacity() <= kKeptBufferBytes) *kept = std::move(used);
+// A request's buffers grow by at most this much per step, each step once the
+// previous one is filled [bytes].
+constexpr std::size_t kGrowStep = 64u << 10;
+
+// Zeros every byte the vector owns, its spare capacity included.
+void wipe(std::vector<uint8_t>* buffer) {
+  buffer->resize(buffer->capacity());
+  secure_clear(buffer->data(), buffer->size());
+  buffer->clear();
 }
+
+void keep_buffer(std::vector<uint8_t>* kept, std::vector<uint8_t>&& used) {
+  if (used.capacity() <= kKeptBufferBytes) {
+    *kept = std::move(used);
+  } else {
+    wipe(&used);
+  }
+}
+
+void log_connection(const char* what) { std::fprintf(stderr, "ondrel: closed a connection: %s\n", what); }
 
 class Session {
  public:
   Session(int fd, const ConnectionContext& context) : fd_(fd), context_(context) {}
+  ~Session() {
+    wipe(&kept_system_);
+    wipe(&kept_caller_);
+    if (context_.budget != nullptr) context_.budget->release(reserved_);
+  }
 
   // Each request's input lands in the request's system buffer and its direct
   // bytes in the caller buffer, read straight from the socket; the answer is
   // written from those buffers. No payload byte is copied in this process.
   void run() {
     for (;;) {
-      uint8_t header_bytes[request_frame::kHeaderSize];
-      constexpr std::size_t kLength = request_frame::kFrameLength.width;
-      if (read_exact(fd_, header_bytes, kLength, context_.stop_fd, std::nullopt, kNextRequestSpin) != IoResult::kOk) {
-        break;
-      }
-      if (!request_length_acceptable(load_le32(header_bytes))) {
-        refuse();
-        break;
-      }
-      if (read_exact(fd_, header_bytes + kLength, sizeof header_bytes - kLength, context_.stop_fd) != IoResult::kOk) {
-        break;
-      }
-      RequestHeader header;
-      if (!nt_success(decode_request_header(header_bytes, &header))) {
-        refuse();
-        break;
-      }
       Request request;
       request.system_buffer = std::move(kept_system_);
-      request.system_buffer.assign(std::max(header.input_length, header.output_capacity), 0);
       request.caller_buffer = std::move(kept_caller_);
-      request.caller_buffer.resize(header.direct_length);
-      if (read_exact(fd_, request.system_buffer.data(), header.input_length, context_.stop_fd) != IoResult::kOk ||
-          read_exact(fd_, request.caller_buffer.data(), header.direct_length, context_.stop_fd) != IoResult::kOk) {
-        break;
+      const bool go_on = serve_one(request);
+      if (request.control_code == IOCTL_VDRIVE_MOUNT || !go_on) {
+        // A mount record may carry a password.
+        wipe(&request.system_buffer);
       }
-      const bool answered = handle(header, request);
       keep_buffer(&kept_system_, std::move(request.system_buffer));
       keep_buffer(&kept_caller_, std::move(request.caller_buffer));
-      if (!answered) break;
+      release_reserved();
+      if (!go_on) break;
     }
     close_devices();
   }
 
  private:
-  void refuse() { answer(AnswerHeader{STATUS_INVALID_PARAMETER, 0, 0, 0}, {}, {}); }
+  // Reads one frame into `request` and answers it; false when the connection
+  // is to end.
+  bool serve_one(Request& request) {
+    uint8_t header_bytes[request_frame::kHeaderSize];
+    constexpr std::size_t kLength = request_frame::kFrameLength.width;
+    // An idle connection may wait for its next frame as long as it likes; from
+    // the frame's first byte on, the whole frame must arrive in time.
+    if (read_exact(fd_, header_bytes, 1, context_.stop_fd, std::nullopt, kNextRequestSpin) != IoResult::kOk) {
+      return false;
+    }
+    const Deadline deadline = std::chrono::steady_clock::now() + context_.frame_deadline;
+    if (!read_part(header_bytes + 1, kLength - 1, deadline)) return false;
+    if (!request_length_acceptable(load_le32(header_bytes))) {
+      refuse(STATUS_INVALID_PARAMETER);
+      return false;
+    }
+    if (!read_part(header_bytes + kLength, sizeof header_bytes - kLength, deadline)) return false;
+    RequestHeader header;
+    if (!nt_success(decode_request_header(header_bytes, &header))) {
+      refuse(STATUS_INVALID_PARAMETER);
+      return false;
+    }
+    request.control_code = header.control_code;
+    if (!read_growing(&request.system_buffer, header.input_length, deadline) ||
+        !read_growing(&request.caller_buffer, header.direct_length, deadline)) {
+      return false;
+    }
+    const std::size_t system_size = std::max(header.input_length, header.output_capacity);
+    if (system_size > request.system_buffer.size()) {
+      if (!reserve(system_size - request.system_buffer.size())) return false;
+      request.system_buffer.resize(system_size, 0);
+    }
+    return handle(header, request);
+  }
+
+  // Reads `size` bytes before `deadline`; false (logged) when the connection
+  // is to end.
+  bool read_part(uint8_t* data, std::size_t size, Deadline deadline) {
+    const IoResult result = read_exact(fd_, data, size, context_.stop_fd, deadline);
+    if (result == IoResult::kTimedOut) log_connection("a started request frame was not completed in time");
+    return result == IoResult::kOk;
+  }
+
+  // Reads `size` bytes into `buffer` (emptied first), growing it a step at a
+  // time as the bytes arrive: it is never more than one step ahead of the
+  // bytes received.
+  bool read_growing(std::vector<uint8_t>* buffer, std::size_t size, Deadline deadline) {
+    buffer->clear();
+    while (buffer->size() < size) {
+      const std::size_t at = buffer->size();
+      const std::size_t step = std::min(size - at, kGrowStep);
+      if (!reserve(step)) return false;
+      buffer->resize(at + step);
+      if (!read_part(buffer->data() + at, step, deadline)) return false;
+    }
+    return true;
+  }
+
+  // Takes `bytes` from the shared budget; when it is spent, answers the
+  // request STATUS_INSUFFICIENT_RESOURCES and returns false.
+  bool reserve(std::size_t bytes) {
+    if (context_.budget == nullptr) return true;
+    if (!context_.budget->reserve(bytes)) {
+      log_connection("the daemon holds too many request bytes already");
+      refuse(STATUS_INSUFFICIENT_RESOURCES);
+      return false;
+    }
+    reserved_ += bytes;
+    return true;
+  }
+
+  void release_reserved() {
+    if (context_.budget != nullptr) context_.budget->release(reserved_);
+    reserved_ = 0;
+  }
+
+ private:
+  void refuse(NTSTATUS status) { answer(AnswerHeader{status, 0, 0, 0}, {}, {}); }
 
   bool answer(AnswerHeader header, std::span<const uint8_t> output, std::span<const uint8_t> direct) {
     header.output_length = static_cast<uint32_t>(output.size());
@@ -152,9 +236,18 @@ class Session {
   std::vector<DeviceRef> opened_;
   std::vector<uint8_t> kept_system_;
   std::vector<uint8_t> kept_caller_;
+  uint64_t reserved_ = 0;  // bytes of the budget held for the current request
 };
 
 }  // namespace
+
+bool BufferBudget::reserve(uint64_t bytes) {
+  uint64_t used = used_.load();
+  do {
+    if (bytes > limit_ || used > limit_ - bytes) return false;
+  } while (!used_.compare_exchange_weak(used, used + bytes));
+  return true;
+}
 
 void serve_connection(int fd, const ConnectionContext& context) {
   Session(fd, context).run();

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/host/frame/control_frame.h"
+#include "driver/host/private_folder.h"
 #include "driver/host/socket/socket_io.h"
 
 namespace corv::host {
@@ -21,18 +23,6 @@ constexpr int kBacklog = 64;
 
 std::string errno_text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
-// mkdir -p; folders made get mode 0700.
-bool make_folders(const std::string& path, std::string* message) {
-  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-    std::string prefix = path.substr(0, at);
-    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      *message = errno_text("cannot make " + prefix, errno);
-      return false;
-    }
-    if (at == std::string::npos) return true;
-  }
-}
-
 void close_fd(int* fd) {
   if (*fd >= 0) ::close(*fd);
   *fd = -1;
@@ -40,8 +30,11 @@ void close_fd(int* fd) {
 
 }  // namespace
 
-ControlServer::ControlServer(platform::Kernel& kernel, std::string runtime_directory)
-    : kernel_(kernel), runtime_directory_(std::move(runtime_directory)) {}
+ControlServer::ControlServer(platform::Kernel& kernel, std::string runtime_directory, ConnectionLimits limits)
+    : kernel_(kernel),
+      runtime_directory_(std::move(runtime_directory)),
+      limits_(limits),
+      budget_(limits.max_buffered_bytes) {}
 
 ControlServer::~ControlServer() { stop(); }
 
@@ -50,22 +43,15 @@ std::string ControlServer::socket_path(std::string_view socket_name) const {
 }
 
 ServerStart ControlServer::start(std::string* message) {
-  if (!make_folders(runtime_directory_, message)) return ServerStart::kFailed;
-  const std::string lock_path = runtime_directory_ + "/" + std::string(kLockFileName);
-  lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd_ < 0) {
-    *message = errno_text("cannot open " + lock_path, errno);
-    return ServerStart::kFailed;
-  }
-  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    close_fd(&lock_fd_);
-    if (err == EWOULDBLOCK) {
+  if (!prepare_private_folder(runtime_directory_, message)) return ServerStart::kFailed;
+  switch (FolderLock::take(runtime_directory_, &lock_, message)) {
+    case LockResult::kTaken:
+      break;
+    case LockResult::kHeldByOther:
       *message = "another ondrel runs on " + runtime_directory_;
       return ServerStart::kAlreadyRunning;
-    }
-    *message = errno_text("cannot lock " + lock_path, err);
-    return ServerStart::kFailed;
+    case LockResult::kFailed:
+      return ServerStart::kFailed;
   }
   for (const SocketBinding& binding : kSocketBindings) {
     ServerStart result = open_listener(binding, message);
@@ -123,15 +109,20 @@ ServerStart ControlServer::open_listener(const SocketBinding& binding, std::stri
     *message = errno_text("cannot make a socket", errno);
     return ServerStart::kFailed;
   }
-  // The socket is not listening before chmod, so nobody connects while its mode
-  // is still the default.
-  if (::bind(listener->fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    *message = errno_text("cannot bind " + path, errno);
+  // The socket file gets its mode from the umask at bind: owner only from its
+  // first moment. (0077 keeps the folders and files other threads may make
+  // meanwhile as they ask: they are 0700 and 0600 anyway.)
+  const mode_t previous_umask = ::umask(0077);
+  const int bound = ::bind(listener->fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bind_error = errno;
+  ::umask(previous_umask);
+  if (bound != 0) {
+    *message = errno_text("cannot bind " + path, bind_error);
     close_fd(&listener->fd);
     return ServerStart::kFailed;
   }
   listener->path = path;
-  if (::chmod(path.c_str(), 0600) != 0 || ::listen(listener->fd, kBacklog) != 0) {
+  if (::listen(listener->fd, kBacklog) != 0) {
     *message = errno_text("cannot listen on " + path, errno);
     ::unlink(path.c_str());
     close_fd(&listener->fd);
@@ -140,6 +131,8 @@ ServerStart ControlServer::open_listener(const SocketBinding& binding, std::stri
   listener->context.kernel = &kernel_;
   listener->context.own_device_name = std::string(binding.device_name);
   listener->context.stopping = &stopping_;
+  listener->context.budget = &budget_;
+  listener->context.frame_deadline = limits_.frame_deadline;
   listeners_.push_back(std::move(listener));
   return ServerStart::kStarted;
 }
@@ -179,6 +172,10 @@ void ControlServer::accept_from(Listener& listener) {
                    user ? long(*user) : -1L);
       continue;
     }
+    if (active_workers() >= limits_.max_connections) {
+      turn_away(fd, listener);
+      continue;
+    }
     auto done = std::make_shared<std::atomic<bool>>(false);
     const ConnectionContext* context = &listener.context;
     std::lock_guard<std::mutex> lock(workers_mutex_);
@@ -187,6 +184,31 @@ void ControlServer::accept_from(Listener& listener) {
                                 done->store(true);
                               }),
                               done});
+  }
+}
+
+std::size_t ControlServer::active_workers() {
+  std::lock_guard<std::mutex> lock(workers_mutex_);
+  std::size_t active = 0;
+  for (const Worker& worker : workers_) active += worker.done->load() ? 0 : 1;
+  return active;
+}
+
+// The client learns why before the close: the answer frame is what it reads
+// for its first request. Logged at most once a second, with the count.
+void ControlServer::turn_away(int fd, const Listener& listener) {
+  uint8_t header[answer_frame::kHeaderSize];
+  encode_answer_header(AnswerHeader{STATUS_TOO_MANY_SESSIONS, 0, 0, 0}, header);
+  [[maybe_unused]] const ssize_t sent = ::send(fd, header, sizeof header, MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::close(fd);
+  turned_away_++;
+  turned_away_unlogged_++;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_turn_away_log_ >= std::chrono::seconds(1)) {
+    std::fprintf(stderr, "ondrel: refused %zu connection(s) on %s: %zu are served already (the limit)\n",
+                 turned_away_unlogged_, listener.path.c_str(), limits_.max_connections);
+    turned_away_unlogged_ = 0;
+    last_turn_away_log_ = now;
   }
 }
 
@@ -222,7 +244,7 @@ void ControlServer::stop() {
   listeners_.clear();
   close_fd(&stop_pipe_[0]);
   close_fd(&stop_pipe_[1]);
-  close_fd(&lock_fd_);
+  lock_.reset();
 }
 
 }  // namespace corv::host

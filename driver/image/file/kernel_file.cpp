@@ -32,35 +32,69 @@ int64_t saturating_add(int64_t a, int64_t b) {
   return r;
 }
 
+thread_local int t_last_open_error = 0;
+
+KernelFile* fail_open(int error) {
+  t_last_open_error = error;
+  return nullptr;
+}
+
 }  // namespace
 
 KernelFile::~KernelFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::string kfile_open_error_text(int error) {
+  switch (error) {
+    case 0:
+      return "no error";
+    case kOpenErrorNotAFile:
+      return "not a regular file or block device";
+    case kOpenErrorBadRequest:
+      return "no path or an unknown open mode";
+    case EISDIR:
+      return "a folder";
+    default:
+      return std::strerror(error);
+  }
+}
+
+int kfile_last_open_error() { return t_last_open_error; }
+
 KernelFile* kfile_open(const char* path, const char* mode) {
-  if (path == nullptr) return nullptr;
+  if (path == nullptr) return fail_open(kOpenErrorBadRequest);
   const int flags = flags_for_mode(mode);
-  if (flags < 0) return nullptr;
-  if (!kernel_object_name(path).has_value()) return nullptr;
+  if (flags < 0) return fail_open(kOpenErrorBadRequest);
+  if (!kernel_object_name(path).has_value()) return fail_open(kOpenErrorBadRequest);
+  // Without blocking: opening a FIFO would otherwise wait for a writer, and
+  // with it the connection's thread, the restore at start and the stop.
   int fd = -1;
   do {
-    fd = ::open(path, flags | O_CLOEXEC, 0644);
+    fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return fail_open(errno);
   struct stat st {};
-  // The layer opens files only, never directories.
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // The layer opens regular files and block devices only: never folders,
+  // FIFOs, sockets or character devices.
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : kOpenErrorNotAFile;
     ::close(fd);
-    return nullptr;
+    return fail_open(error);
   }
+  const int status_flags = ::fcntl(fd, F_GETFL);
+  if (status_flags >= 0) ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
   int64_t size = st.st_size;
   if (S_ISBLK(st.st_mode)) {
     const off_t end = ::lseek(fd, 0, SEEK_END);
     size = end < 0 ? 0 : end;
   }
   auto* file = new (std::nothrow) KernelFile(fd, size);
-  if (file == nullptr) ::close(fd);
+  if (file == nullptr) {
+    ::close(fd);
+    return fail_open(ENOMEM);
+  }
+  t_last_open_error = 0;
   return file;
 }
 

@@ -6,6 +6,7 @@
 // the position where it was. The size is the end of file seen at open.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace ondrel {
 
@@ -36,10 +37,18 @@ inline constexpr int kSeekEnd = 2;
 //   "rb"  read, existing file        "rb+" read/write, existing file
 //   "a+"  read/write, existing file (position still starts at 0)
 //   "wb"  read/write, created or truncated
-// Any other mode, a path that cannot be named to the kernel (see
-// kernel_object_name), a directory, or a failed open or stat gives null.
+// Any other mode, anything but a regular file or a block device (a folder, a
+// FIFO, a socket, a character device), or a failed open or stat gives null.
+// The open never blocks (a FIFO without a writer is refused at once).
 // Other processes may still read the file; the layer has no write operation.
 KernelFile* kfile_open(const char* path, const char* mode);
+// Why the last kfile_open of this thread failed: an errno value (EISDIR for a
+// folder) or one of the codes below; 0 after a success.
+inline constexpr int kOpenErrorNotAFile = -1;    // FIFO, socket, character device
+inline constexpr int kOpenErrorBadRequest = -2;  // no path, unknown mode
+int kfile_last_open_error();
+// The reason in words, for logs: "Permission denied", "a folder", ...
+std::string kfile_open_error_text(int error);
 // Closes the file and frees the record. Null is ignored.
 void kfile_close(KernelFile* file);
 // Moves the position: origin 0 from the start, 1 from the current position, 2

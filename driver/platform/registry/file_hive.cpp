@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -27,8 +28,9 @@ NTSTATUS status_from_errno(int err) {
       return STATUS_OBJECT_NAME_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
       return STATUS_ACCESS_DENIED;
+    case EROFS:
+      return STATUS_MEDIA_WRITE_PROTECTED;
     case ENOSPC:
     case EDQUOT:
       return STATUS_DISK_FULL;
@@ -41,6 +43,23 @@ NTSTATUS status_from_errno(int err) {
     default:
       return STATUS_UNSUCCESSFUL;
   }
+}
+
+thread_local WriteFailure t_last_write_failure;
+
+// The folder's path as the system names it now; "?" when it cannot tell.
+std::string folder_path(int dir_fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir_fd);
+  char target[4096];
+  const ssize_t n = ::readlink(link, target, sizeof target);
+  return n > 0 && std::size_t(n) < sizeof target ? std::string(target, std::size_t(n)) : std::string("?");
+}
+
+// Records a failed value write for last_write_failure() and passes its status on.
+NTSTATUS write_failed(int dir_fd, const std::string& entry, int err, NTSTATUS status) {
+  t_last_write_failure = WriteFailure{err, folder_path(dir_fd) + "/" + entry};
+  return status;
 }
 
 // A folder that was removed while open has no links left.
@@ -223,11 +242,15 @@ class FileHiveKey : public HiveKey {
     if (err == ENOENT) {
       entry = std::string(kValuePrefix) + std::string(name);
     } else if (err != 0) {
-      return status_in_folder(dir_.get(), err);
+      return write_failed(dir_.get(), std::string(kValuePrefix) + std::string(name), err,
+                          status_in_folder(dir_.get(), err));
     }
     const std::string temp = private_name(".tmp.");
     Fd file(::openat(dir_.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() < 0) return status_in_folder(dir_.get(), errno);
+    if (file.get() < 0) {
+      err = errno;
+      return write_failed(dir_.get(), entry, err, status_in_folder(dir_.get(), err));
+    }
     uint8_t header[value_file::kHeaderSize];
     store_le32(header + value_file::kMagic.offset, value_file::kMagicValue);
     store_le32(header + value_file::kType.offset, type);
@@ -236,15 +259,19 @@ class FileHiveKey : public HiveKey {
         ::fsync(file.get()) != 0) {
       err = errno;
       ::unlinkat(dir_.get(), temp.c_str(), 0);
-      return status_from_errno(err);
+      return write_failed(dir_.get(), entry, err, status_from_errno(err));
     }
     file.reset();
     if (::renameat(dir_.get(), temp.c_str(), dir_.get(), entry.c_str()) != 0) {
       err = errno;
       ::unlinkat(dir_.get(), temp.c_str(), 0);
-      return status_in_folder(dir_.get(), err);
+      return write_failed(dir_.get(), entry, err, status_in_folder(dir_.get(), err));
     }
-    if (::fsync(dir_.get()) != 0) return status_from_errno(errno);
+    if (::fsync(dir_.get()) != 0) {
+      err = errno;
+      return write_failed(dir_.get(), entry, err, status_from_errno(err));
+    }
+    t_last_write_failure = WriteFailure{};
     return STATUS_SUCCESS;
   }
 
@@ -357,6 +384,8 @@ int make_folders(const std::string& path) {
 }
 
 }  // namespace
+
+const WriteFailure& last_write_failure() { return t_last_write_failure; }
 
 NTSTATUS FileHive::create(const std::string& folder, std::unique_ptr<FileHive>* hive) {
   if (folder.empty()) return STATUS_OBJECT_NAME_INVALID;
