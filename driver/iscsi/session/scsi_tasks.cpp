@@ -58,6 +58,16 @@ std::optional<SplitFields> split_fields(uint8_t operation) {
   }
 }
 
+constexpr uint32_t kUserDataBlock = 2048;
+
+// The data length READ (10) and READ (12) ask for themselves [bytes]; 0 for
+// other commands.
+uint64_t own_read_length(const std::array<uint8_t, 16>& cdb) {
+  if (cdb[0] == 0x28) return uint64_t(load_be16(cdb.data() + 7)) * kUserDataBlock;
+  if (cdb[0] == 0xA8) return uint64_t(load_be32(cdb.data() + 6)) * kUserDataBlock;
+  return 0;
+}
+
 uint32_t load_be(const uint8_t* p, std::size_t width) {
   uint32_t value = 0;
   for (std::size_t i = 0; i < width; ++i) value = value << 8 | p[i];
@@ -119,7 +129,12 @@ Connection::Flow Connection::scsi_command(Pdu& pdu) {
     return send_status(*task, kCheckCondition, {}, 0, sense) ? Flow::kGoOn : Flow::kEnd;
   }
   if (task->expected != 0) task->direction = writes ? DataDirection::kOut : reads ? DataDirection::kIn : DataDirection::kNone;
-  if (task->direction == DataDirection::kNone) task->expected = reads || writes ? task->expected : 0;
+  task->buffer_length = task->direction == DataDirection::kIn ? task->expected : 0;
+  const uint64_t own_length = own_read_length(task->cdb);
+  if (own_length != 0 && own_length <= kMaxTransfer && !writes) {
+    task->direction = DataDirection::kIn;
+    task->buffer_length = uint32_t(own_length);
+  }
 
   Task& added = *tasks_.emplace(task->itt, std::move(task)).first->second;
   if (added.direction == DataDirection::kOut) {
@@ -203,21 +218,21 @@ Connection::Flow Connection::data_out(const Pdu& pdu) {
 void Connection::submit(Task& task) {
   task.submitted = true;
   const std::optional<SplitFields> fields = split_fields(task.cdb[0]);
-  if (task.direction == DataDirection::kIn && task.expected > kDriveTransferLimit && fields) {
+  if (task.direction == DataDirection::kIn && task.buffer_length > kDriveTransferLimit && fields) {
     const uint32_t count = load_be(task.cdb.data() + fields->count_offset, fields->count_width);
-    if (count != 0 && task.expected % count == 0 && task.expected / count <= kDriveTransferLimit) {
+    if (count != 0 && task.buffer_length % count == 0 && task.buffer_length / count <= kDriveTransferLimit) {
       task.split = true;
-      task.block_size = task.expected / count;
+      task.block_size = task.buffer_length / count;
       task.chunk_blocks = kDriveTransferLimit / task.block_size;
       task.next_lba = load_be32(task.cdb.data() + 2);
       task.blocks_left = count;
-      task.gathered.reserve(task.expected);
+      task.gathered.reserve(task.buffer_length);
       submit_chunk(task);
       return;
     }
   }
   std::vector<uint8_t> buffer;
-  if (task.direction == DataDirection::kIn) buffer.assign(task.expected, 0);
+  if (task.direction == DataDirection::kIn) buffer.assign(task.buffer_length, 0);
   if (task.direction == DataDirection::kOut) buffer = std::move(task.out);
   task.command = std::make_unique<DriveCommand>(
       std::span<const uint8_t>(task.cdb.data(), cdb_length(task.cdb[0])), task.direction, std::move(buffer));

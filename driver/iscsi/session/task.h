@@ -19,6 +19,10 @@ struct Connection::Task {
   std::array<uint8_t, 16> cdb{};
   DataDirection direction = DataDirection::kNone;
   uint32_t expected = 0;  // Expected Data Transfer Length [bytes]
+  // Data-in buffer handed to the drive: the expected length, or for the
+  // plain reads the length the CDB itself asks for, so that a differing
+  // expectation shows as a residual instead of a failed read.
+  uint32_t buffer_length = 0;
 
   // Data-out: collected in order; the current R2T asks for [received, burst_end).
   std::vector<uint8_t> out;
