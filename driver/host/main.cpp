@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
       return 1;
   }
   log("serving on " + options->runtime_directory + " (state in " + options->state_directory + ")");
-  corv::iscsi::IscsiTarget iscsi(driver.kernel(), iscsi_config);
+  corv::iscsi::IscsiTarget iscsi(driver.kernel(), iscsi_config, options->runtime_directory);
   if (iscsi_config.enabled) {
     log(iscsi.start(&message) ? "iSCSI target on " + iscsi.portal() : "iSCSI target not started: " + message);
   }

@@ -36,6 +36,12 @@ TEST_F(TargetTest, DiscoveryListsEveryPresentDriveWithThePortal) {
   })) << ::testing::PrintToString(seen);
   Initiator gone;
   EXPECT_FALSE(gone.login(daemon_.portal(), target_of(3)));
+
+  // corvadelctl names each drive's target and the portal.
+  std::string listed;
+  ASSERT_TRUE(daemon_.ctl({"list", "--targets"}, &listed)) << listed;
+  EXPECT_EQ(listed, "1\tD:\tNo Media\t" + target_of(1) + "\t" + daemon_.portal() + "\n" +
+                        "2\tE:\tNo Media\t" + target_of(2) + "\t" + daemon_.portal() + "\n");
   Initiator unknown;
   EXPECT_FALSE(unknown.login(daemon_.portal(), "iqn.2026-12.org.example:something-else"));
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "driver/host/socket/socket_io.h"
+#include "driver/iscsi/target/target_names.h"
 
 namespace corv::iscsi {
 namespace {
@@ -23,7 +24,8 @@ void log_line(const std::string& text) { std::fprintf(stderr, "ondrel: iscsi: %s
 
 }  // namespace
 
-IscsiTarget::IscsiTarget(platform::Kernel& kernel, TargetConfig config) : config_(std::move(config)) {
+IscsiTarget::IscsiTarget(platform::Kernel& kernel, TargetConfig config, std::string runtime_directory)
+    : config_(std::move(config)), portal_file_(std::move(runtime_directory) + "/" + std::string(kPortalFileName)) {
   context_.kernel = &kernel;
   context_.config = &config_;
   context_.log = log_line;
@@ -70,12 +72,21 @@ bool IscsiTarget::start(std::string* message) {
                                  : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
   portal_ = (v6 ? "[" + config_.address + "]" : config_.address) + ":" + std::to_string(port);
   context_.stop_fd = stop_pipe_[0];
+  // Written whole, then renamed, so a reader never sees half a portal.
+  const std::string temporary = portal_file_ + ".new";
+  if (FILE* file = std::fopen(temporary.c_str(), "w")) {
+    std::fprintf(file, "%s\n", portal_.c_str());
+    if (std::fclose(file) != 0 || std::rename(temporary.c_str(), portal_file_.c_str()) != 0) {
+      std::remove(temporary.c_str());
+    }
+  }
   accept_thread_ = std::thread([this] { accept_loop(); });
   return true;
 }
 
 void IscsiTarget::stop() {
   if (listen_fd_ < 0) return;
+  std::remove(portal_file_.c_str());
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(stop_pipe_[1], &byte, 1);
   if (accept_thread_.joinable()) accept_thread_.join();

@@ -23,7 +23,8 @@ namespace corv::iscsi {
 
 class IscsiTarget {
  public:
-  IscsiTarget(platform::Kernel& kernel, TargetConfig config);
+  // `runtime_directory`: where the portal file goes while the target listens.
+  IscsiTarget(platform::Kernel& kernel, TargetConfig config, std::string runtime_directory);
   ~IscsiTarget();
   IscsiTarget(const IscsiTarget&) = delete;
   IscsiTarget& operator=(const IscsiTarget&) = delete;
@@ -44,6 +45,7 @@ class IscsiTarget {
   TargetConfig config_;
   TargetContext context_;
   std::string portal_;
+  std::string portal_file_;
   int listen_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};
   std::atomic<uint16_t> tsih_{0};

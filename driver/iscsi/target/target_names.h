@@ -12,6 +12,9 @@ namespace corv::iscsi {
 
 inline constexpr std::string_view kTargetNamePrefix = "iqn.2026-12.org.corvadel:drive";
 inline constexpr uint16_t kPortalGroupTag = 1;
+// The file in the daemon's runtime folder that holds the portal ("ADDR:PORT"
+// and a newline) while the target listens, for clients that list targets.
+inline constexpr std::string_view kPortalFileName = "iscsi-portal";
 
 inline std::string target_name(uint32_t drive_id) {
   return std::string(kTargetNamePrefix) + std::to_string(drive_id);

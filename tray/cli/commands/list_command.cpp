@@ -1,4 +1,8 @@
 // corvadelctl list: the drives as the drive menu shows them.
+#include <fstream>
+
+#include "driver/host/runtime_directory.h"
+#include "driver/iscsi/target/target_names.h"
 #include "tray/app/flows/drive_summary.h"
 #include "tray/app/texts.h"
 #include "tray/cli/cli_context.h"
@@ -7,7 +11,7 @@
 namespace corv::cli {
 namespace {
 
-constexpr std::string_view kSynopsis = "list";
+constexpr std::string_view kSynopsis = "list [--targets]";
 
 // "No Media  " without the blanks that pad it in the menu.
 std::string_view no_media_text() {
@@ -16,8 +20,18 @@ std::string_view no_media_text() {
   return text;
 }
 
+// The portal the daemon's iSCSI target listens on, "-" when it has none.
+std::string iscsi_portal(const CliContext& context) {
+  const std::string folder = context.options().runtime_directory.value_or(host::resolve_runtime_directory());
+  std::ifstream in(folder + "/" + std::string(iscsi::kPortalFileName));
+  std::string portal;
+  return std::getline(in, portal) && !portal.empty() ? portal : "-";
+}
+
 int run(CliContext& context, const Arguments& args) {
-  if (!args.empty()) return context.usage_error(kSynopsis, "list takes no arguments");
+  const bool targets = args.size() == 1 && args[0] == "--targets";
+  if (!args.empty() && !targets) return context.usage_error(kSynopsis, "list takes only --targets");
+  const std::string portal = targets ? iscsi_portal(context) : std::string();
   app::Zvxdapi* driver = context.driver();
   if (driver == nullptr) return kExitFailure;
   for (const app::DriveSummary& drive : app::list_drive_summaries(*driver)) {
@@ -25,6 +39,7 @@ int run(CliContext& context, const Arguments& args) {
     line += drive.letter != 0 ? drive.letter : '?';
     line += ":\t";
     line += drive.image ? std::string(*drive.image) : std::string(no_media_text());
+    if (targets) line += "\t" + iscsi::target_name(drive.drive_id) + "\t" + portal;
     context.print(line);
   }
   return kExitSuccess;
@@ -36,7 +51,9 @@ const CommandRegistration kRegistration({
     "show the virtual drives: identifier, letter, mounted image",
     "Prints one line per virtual drive, in the driver's order: its identifier, its\n"
     "drive letter (\"?:\" when it has none) and the mounted image, or \"No Media\",\n"
-    "separated by tabs. Prints nothing when the driver presents no drive.",
+    "separated by tabs. Prints nothing when the driver presents no drive.\n"
+    "With --targets each line also gives the drive's iSCSI target name and the\n"
+    "portal the daemon serves it on (\"-\" when the daemon serves no iSCSI).",
     run,
 });
 
