@@ -56,6 +56,19 @@ const MalformedCase kCases[] = {
        store_le32(bytes.data() + kBhsSize, crc32c(pdu.bhs.data(), kBhsSize) ^ 1);
        c.send_bytes(bytes);
      }},
+    {"a data digest that does not match", true, false, true,
+     [](RawConnection& c) {
+       // Logged in with DataDigest=CRC32C (see below): a ping with 4 data
+       // bytes whose digest is off by one bit.
+       Pdu pdu = nop_out(2, 1);
+       set_field(pdu.bhs.data(), bhs::kDataSegmentLength, 4);
+       std::vector<uint8_t> bytes(kBhsSize + 4 + kDigestSize);
+       std::copy(pdu.bhs.begin(), pdu.bhs.end(), bytes.begin());
+       const uint8_t data[4] = {1, 2, 3, 4};
+       std::copy(data, data + 4, bytes.begin() + kBhsSize);
+       store_le32(bytes.data() + kBhsSize + 4, crc32c(data, 4) ^ 1);
+       c.send_bytes(bytes);
+     }},
     {"immediate data on a read", true, false, true,
      [](RawConnection& c) { c.send(scsi_read(2, 1, 36), std::vector<uint8_t>(16, 0xAB)); }},
     {"immediate data beyond the expected length", true, false, true,
@@ -87,9 +100,10 @@ TEST_F(TargetTest, EachMalformedPduEndsOnlyItsOwnConnection) {
     RawConnection raw(daemon_.port());
     ASSERT_TRUE(raw.connected());
     if (c.logged_in) {
-      ASSERT_EQ(raw.login(target_of(1), c.digest ? std::vector<std::string>{"HeaderDigest=CRC32C"}
-                                                 : std::vector<std::string>{}),
-                0);
+      std::vector<std::string> keys;
+      if (c.digest) keys.push_back("HeaderDigest=CRC32C");
+      if (std::string(c.what).find("data digest") != std::string::npos) keys.push_back("DataDigest=CRC32C");
+      ASSERT_EQ(raw.login(target_of(1), keys), 0);
       raw.header_digest = c.digest;
     }
     c.send(raw);
