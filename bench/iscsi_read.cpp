@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   Figures theirs;
   if (tgt_up) theirs = measure(tgt_portal, "iqn.2026-12.org.example:tgt-cd", 1, blocks);
 
-  ::kill(tgtd, SIGTERM);
+  ::kill(tgtd, SIGKILL);  // tgtd does not end on SIGTERM while it serves a target
   ::kill(ondrel, SIGTERM);
   ::waitpid(tgtd, nullptr, 0);
   ::waitpid(ondrel, nullptr, 0);
