@@ -24,6 +24,7 @@ class ChapTarget : public TargetTest {
  protected:
   ChapTarget() : daemon_with_chap_({"--iscsi-chap", chap_file()}) {}
   void SetUp() override { ASSERT_TRUE(daemon_with_chap_.start()) << daemon_with_chap_.log(); }
+  void TearDown() override { EXPECT_EQ(daemon_with_chap_.stop(), 0) << daemon_with_chap_.log(); }
 
   bool login(const Credentials& credentials, const std::string& target) {
     Initiator initiator;

@@ -184,6 +184,7 @@ TEST(TargetPing, AnIdleInitiatorIsPingedAndEndedWhenItStaysSilent) {
   ASSERT_TRUE(answer) << daemon.log();
   EXPECT_EQ(answer->itt(), 1u);
   EXPECT_NE(daemon.log().find("unanswered"), std::string::npos) << daemon.log();
+  EXPECT_EQ(daemon.stop(), 0) << daemon.log();
 }
 
 }  // namespace

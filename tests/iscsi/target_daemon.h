@@ -26,6 +26,7 @@ class TargetDaemon {
   // SIGTERM and a bounded wait; the exit code.
   int stop();
 
+  bool running() const { return pid_ > 0; }
   uint16_t port() const { return port_; }
   std::string portal() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string log() const;

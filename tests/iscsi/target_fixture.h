@@ -15,6 +15,12 @@ namespace corv::iscsi::testing {
 class TargetTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(daemon_.start()) << daemon_.log(); }
+  // The daemon must come to an orderly stop (a sanitizer report would not).
+  void TearDown() override {
+    if (daemon_.running()) {
+      EXPECT_EQ(daemon_.stop(), 0) << daemon_.log();
+    }
+  }
 
   // A logged-in session on drive `drive_id` (fails the test when login fails).
   std::unique_ptr<Initiator> session(uint32_t drive_id = 1);
