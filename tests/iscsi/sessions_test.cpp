@@ -46,6 +46,15 @@ TEST_F(TargetTest, DiscoveryListsEveryPresentDriveWithThePortal) {
   EXPECT_FALSE(unknown.login(daemon_.portal(), "iqn.2026-12.org.example:something-else"));
 }
 
+TEST_F(TargetTest, ADaemonWhosePortIsTakenServesItsControlSocketsWithoutIscsi) {
+  TargetDaemon second({"--iscsi", daemon_.portal()});
+  ASSERT_TRUE(second.start(false)) << second.log();
+  std::string listed;
+  EXPECT_TRUE(second.ctl({"list", "--targets"}, &listed)) << listed;
+  EXPECT_EQ(listed, "1\tD:\tNo Media\t" + target_of(1) + "\t-\n");
+  EXPECT_EQ(second.stop(), 0) << second.log();
+}
+
 // Plain and with CRC32C header digests (libiscsi computes its own).
 class IsoReads : public TargetTest, public ::testing::WithParamInterface<bool> {};
 

@@ -39,7 +39,7 @@ TargetDaemon::~TargetDaemon() { stop(); }
 
 std::string TargetDaemon::log() const { return slurp(dir_.file("ondrel.log")); }
 
-bool TargetDaemon::start() {
+bool TargetDaemon::start(bool expect_portal) {
   std::vector<std::string> args = {kDaemonPath, "--runtime-dir", dir_.file("run"), "--state-dir",
                                    dir_.file("state"), "--iscsi", "127.0.0.1:0"};
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
@@ -64,7 +64,8 @@ bool TargetDaemon::start() {
   while (std::chrono::steady_clock::now() < deadline) {
     std::smatch match;
     const std::string text = log();
-    if (std::regex_search(text, match, portal)) {
+    if (!expect_portal && text.find("iSCSI target not started") != std::string::npos) return true;
+    if (expect_portal && std::regex_search(text, match, portal)) {
       port_ = uint16_t(std::stoul(match[1]));
       return true;
     }

@@ -20,9 +20,10 @@ class TargetDaemon {
   TargetDaemon(const TargetDaemon&) = delete;
   TargetDaemon& operator=(const TargetDaemon&) = delete;
 
-  // Starts the daemon and waits for its iSCSI portal. False when it did not
-  // come up (the log tells why).
-  bool start();
+  // Starts the daemon and waits for its iSCSI portal (or, when
+  // `expect_portal` is false, for its word that the target did not start).
+  // False when that did not come (the log tells why).
+  bool start(bool expect_portal = true);
   // SIGTERM and a bounded wait; the exit code.
   int stop();
 
