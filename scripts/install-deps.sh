@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev liblzma-dev libbz2-dev
   xorriso udftools openssl 7zip dmg2img
   mame-tools xz-utils
+  libiscsi-dev libiscsi-bin tgt
 )
 
 missing=()

@@ -45,6 +45,7 @@
 #include "driver/host/server/control_server.h"
 #include "driver/host/socket/socket_io.h"
 #include "driver/host/stop_signals.h"
+#include "driver/iscsi/target/iscsi_target.h"
 #include "driver/platform/kernel.h"
 #include "driver/platform/pnp/pnp_manager.h"
 #include "driver/platform/state_directory.h"
@@ -74,6 +75,7 @@ struct Options {
   std::string pid_file;
   std::string max_connections;
   std::string frame_timeout;
+  corv::iscsi::TargetOptions iscsi;
 };
 
 // Nullopt (after printing why) for a bad command line.
@@ -94,8 +96,11 @@ std::optional<Options> parse_options(int argc, char** argv) {
       value = &options.max_connections;
     } else if (arg == "--frame-timeout") {
       value = &options.frame_timeout;
+    } else if (std::string* iscsi_value = options.iscsi.slot(arg)) {
+      value = iscsi_value;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(corv::iscsi::kTargetUsage, stdout);
       std::exit(0);
     } else {
       std::fprintf(stderr, "ondrel: unknown argument '%s'\n%s", argv[i], kUsage);
@@ -281,6 +286,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  corv::iscsi::TargetConfig iscsi_config;
+  std::string iscsi_error;
+  if (!corv::iscsi::resolve_target_config(options->iscsi, &iscsi_config, &iscsi_error)) {
+    log(iscsi_error);
+    return 2;
+  }
+
   // A peer that hangs up must not end the daemon in the middle of an answer.
   ::signal(SIGPIPE, SIG_IGN);
   // From here a stop signal waits for the orderly stop instead of killing.
@@ -348,9 +360,14 @@ int main(int argc, char** argv) {
     }
   }
   log("serving on " + options->runtime_directory + " (state in " + state + ")");
+  corv::iscsi::IscsiTarget iscsi(driver.kernel(), iscsi_config, options->runtime_directory);
+  if (iscsi_config.enabled) {
+    log(iscsi.start(&message) ? "iSCSI target on " + iscsi.portal() : "iSCSI target not started: " + message);
+  }
 
   const int signal_number = stop->wait();
   log(std::string("stopping on ") + signal_name(signal_number));
+  iscsi.stop();
   server.stop();
   driver.unload();
   pid_file.reset();

@@ -41,6 +41,7 @@ class CliContext {
   int usage_error(std::string_view command_synopsis, std::string_view problem);
 
   std::FILE* out() const { return out_; }
+  const GlobalOptions& options() const { return options_; }
   std::FILE* err() const { return err_; }
 
  private:

@@ -1,4 +1,8 @@
 // corvadelctl list: the drives as the drive menu shows them.
+#include <fstream>
+
+#include "driver/host/runtime_directory.h"
+#include "driver/iscsi/target/target_names.h"
 #include "tray/app/flows/drive_summary.h"
 #include "tray/app/reasons/line_escape.h"
 #include "tray/app/texts.h"
@@ -9,7 +13,7 @@
 namespace corv::cli {
 namespace {
 
-constexpr std::string_view kSynopsis = "list";
+constexpr std::string_view kSynopsis = "list [--targets]";
 
 // "No Media  " without the blanks that pad it in the menu.
 std::string_view no_media_text() {
@@ -18,10 +22,20 @@ std::string_view no_media_text() {
   return text;
 }
 
+// The portal the daemon's iSCSI target listens on, "-" when it has none.
+std::string iscsi_portal(const CliContext& context) {
+  const std::string folder = context.options().runtime_directory.value_or(host::resolve_runtime_directory());
+  std::ifstream in(folder + "/" + std::string(iscsi::kPortalFileName));
+  std::string portal;
+  return std::getline(in, portal) && !portal.empty() ? portal : "-";
+}
+
 int run(CliContext& context, const Arguments& args) {
-  const ParsedArguments parsed = parse_argument_list(args, {}, {});
+  const ParsedArguments parsed = parse_argument_list(args, {"--targets"}, {});
   if (parsed.problem) return context.usage_error(kSynopsis, *parsed.problem);
   if (!parsed.positional.empty()) return context.usage_error(kSynopsis, "list takes no arguments");
+  const bool targets = parsed.has("--targets");
+  const std::string portal = targets ? iscsi_portal(context) : std::string();
   app::Zvxdapi* driver = context.driver();
   if (driver == nullptr) return kExitFailure;
   for (const app::DriveSummary& drive : app::list_drive_summaries(*driver)) {
@@ -29,6 +43,7 @@ int run(CliContext& context, const Arguments& args) {
     line += drive.letter != 0 ? drive.letter : '?';
     line += ":\t";
     line += drive.image ? app::escape_for_line(*drive.image) : std::string(no_media_text());
+    if (targets) line += "\t" + iscsi::target_name(drive.drive_id) + "\t" + portal;
     context.print(line);
   }
   return kExitSuccess;
@@ -43,7 +58,9 @@ const CommandRegistration kRegistration({
     "separated by tabs. Prints nothing when the driver presents no drive. In image\n"
     "paths a backslash is shown as \\\\, a newline, tab or carriage return as \\n, \\t,\n"
     "\\r, and any other control character or byte that is not UTF-8 as \\xHH, so each\n"
-    "drive stays one line.",
+    "drive stays one line.\n"
+    "With --targets each line also gives the drive's iSCSI target name and the\n"
+    "portal the daemon serves it on (\"-\" when the daemon serves no iSCSI).",
     run,
 });
 
