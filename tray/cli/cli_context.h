@@ -25,6 +25,7 @@ class CliContext {
   // tray program's start-up failure text when the daemon cannot be reached.
   app::Zvxdapi* driver();
   app::SettingsStore settings() const;
+  const GlobalOptions& options() const { return options_; }
 
   // One line to standard output / standard error.
   void print(std::string_view line);

@@ -24,11 +24,11 @@ struct CompressSource {
 // plain bytes of the file.
 bool open_source(const std::string& path, CompressSource* out) {
   const ImageKind kind = ClassifyImage(path.c_str(), 0);
-  if (IsCueFamily(kind)) {
+  if (IsCueFamily(kind) && kind != ImageKind::kRawCDImage) {
     out->use_layout_path = true;
     return true;
   }
-  if (kind == ImageKind::kDAA) {
+  if (kind == ImageKind::kDAA || kind == ImageKind::kRawCDImage) {  // a drive: its data sectors
     out->image.reset(CreateImageFile(path.c_str(), 0));
   } else {
     out->image = std::make_unique<ZellFile>();

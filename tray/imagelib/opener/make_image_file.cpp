@@ -10,6 +10,7 @@
 #include "tray/imagelib/mds/zell_mds_image_file.h"
 #include "tray/imagelib/nrg/zell_nrg_image_file.h"
 #include "tray/imagelib/opener/create_image_file.h"
+#include "tray/imagelib/rawcd/zell_raw_cd_image_file.h"
 #include "tray/imagelib/uif/zell_uif_file.h"
 #include "tray/imagelib/uif/zell_uif_image_file.h"
 
@@ -28,11 +29,11 @@ ZellFile* MakeImageFile(ImageKind kind) {
     case ImageKind::kNRG: return new (std::nothrow) ZellNRGImageFile;
     case ImageKind::kUIF: return new (std::nothrow) ZellUIFFile;
     case ImageKind::kUIFImage: return new (std::nothrow) ZellUIFImageFile;
+    case ImageKind::kRawCDImage: return new (std::nothrow) ZellRawCDImageFile;
     // NOT YET AVAILABLE: these classes come with the UDIF, DAA and
     // physical-drive readers; add their cases here when they exist.
     case ImageKind::kUDIF:
     case ImageKind::kDAA:
-    case ImageKind::kRawCDImage:
     case ImageKind::kNone:
       return nullptr;
   }
