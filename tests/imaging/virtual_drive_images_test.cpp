@@ -12,6 +12,8 @@
 
 #include "shared/records/ntstatus.h"
 #include "tests/corvadelctl/ctl_fixture.h"
+#include "shared/cdsector/raw_sector.h"
+#include "tests/support/ccd_fixture.h"
 #include "tests/support/cue_fixture.h"
 #include "tests/support/fixture_disc.h"
 #include "tray/app/device/device_layer.h"
@@ -219,6 +221,47 @@ TEST_F(VirtualDriveImagesTest, MixedModeDiscAsBinEqualsTheSource) {
   EXPECT_NE(audio.err.find("It's Audio CD\n"), std::string::npos) << audio.err;
   const RunResult data = ctl({"make-image", "1", dir_.file("track1.iso"), "--format", "iso", "--session", "1"});
   EXPECT_EQ(data.exit_code, 0) << data.err;
+}
+
+// A two-session disc whose second session holds an ISO 9660 volume made by
+// xorriso, imaged as ISO with the second session chosen: every sector up to
+// that volume's end, with its volume descriptors also at sector 16 and on.
+TEST_F(VirtualDriveImagesTest, SecondSessionAsIsoBringsItsDescriptorsToSector16) {
+  const std::vector<uint8_t> volume = read_file(iso_image("second.iso"));
+  ASSERT_EQ(volume.size() % 2048, 0u);
+  const uint32_t volume_sectors = uint32_t(volume.size() / 2048);
+  corv::testing::FixtureDisc disc;
+  disc.sessions = {{{{corv::testing::TrackKind::kMode1, 32, 150}}},
+                   {{{corv::testing::TrackKind::kMode1, volume_sectors, 2}}}};
+  corv::testing::CcdImage ccd = corv::testing::BuildCcd(disc);
+  const corv::testing::PlacedTrack second = disc.PlacedTracks()[1];
+  ASSERT_EQ(second.start, 64);
+  for (uint32_t i = 0; i < volume_sectors; ++i)
+    cdsector::encode_mode1(ccd.img.data() + std::size_t(second.start + int32_t(i)) * 2352, second.start + int32_t(i),
+                           volume.data() + std::size_t(i) * 2048);
+  ASSERT_TRUE(write_file(dir_.file("two.ccd"), bytes_of(ccd.ccd)));
+  ASSERT_TRUE(write_file(dir_.file("two.img"), ccd.img));
+  mount(dir_.file("two.ccd"));
+
+  const RunResult result = ctl({"make-image", "1", dir_.file("two.iso"), "--format", "iso", "--session", "2"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("This is a multi-session disc, please select tract you want to export!"),
+            std::string::npos);
+
+  std::vector<uint8_t> expected;
+  for (int32_t lba = 0; lba < 32; ++lba) {
+    const std::vector<uint8_t> user = corv::testing::UserData(lba);
+    expected.insert(expected.end(), user.begin(), user.end());
+  }
+  expected.resize(64 * 2048, 0);  // the gap between the sessions
+  expected.insert(expected.end(), volume.begin(), volume.end());
+  for (std::size_t i = 16; i < 32; ++i) {
+    std::copy_n(volume.begin() + std::ptrdiff_t(i * 2048), 2048, expected.begin() + std::ptrdiff_t(i * 2048));
+    if (volume[i * 2048] == 255) break;  // up to and including the set terminator
+  }
+  const std::vector<uint8_t> got = read_file(dir_.file("two.iso"));
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
 }
 
 // Boot images of xorriso discs: a 1.44 MB floppy emulation and a
