@@ -32,6 +32,7 @@
 #include "bench/support/plain_image.h"
 #include "driver/host/client/control_client.h"
 #include "shared/records/control_codes.h"
+#include "shared/records/endian.h"
 #include "shared/records/control_records.h"
 #include "shared/records/mount_request.h"
 #include "shared/records/ntstatus.h"
@@ -108,6 +109,16 @@ int main() {
   pid_t daemon = -1;
   do {
     if (!corv::bench::make_plain_image(image, mib << 20)) break;
+    {
+      // The volume space size, so that the ISO writer copies the whole disc.
+      const int fd = ::open(image.c_str(), O_WRONLY);
+      uint8_t size[8];
+      corv::store_le32(size, uint32_t((mib << 20) / 2048));
+      corv::store_be32(size + 4, uint32_t((mib << 20) / 2048));
+      const bool written = fd >= 0 && ::pwrite(fd, size, 8, 16 * 2048 + 80) == 8;
+      if (fd >= 0) ::close(fd);
+      if (!written) break;
+    }
     daemon = start_daemon(folder);
     if (daemon <= 0 || !mount(folder + "/run/ondrel", image)) break;
     // A new medium is announced before its letter is assigned; wait for it.

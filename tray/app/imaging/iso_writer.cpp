@@ -61,8 +61,11 @@ void write_iso_image(ImageRun& run) {
   if (!run.drive.read_sectors(start, 1, sector.data(), sector.size()))
     return run.set_read_result(kReadResultNoTrackInfo);
   uint32_t end;
-  if (is_volume_descriptor(sector.data(), kPrimaryDescriptor)) {
-    end = start + load_le32(sector.data() + kVolumeSpaceSize) - kFirstDescriptor;
+  const uint32_t volume_space = load_le32(sector.data() + kVolumeSpaceSize);
+  // A descriptor that gives no size says nothing about the volume's end: the
+  // disc size is taken then, rather than a successful empty image.
+  if (is_volume_descriptor(sector.data(), kPrimaryDescriptor) && volume_space != 0) {
+    end = start + volume_space - kFirstDescriptor;
   } else {
     end = disc_size_from_capacity(run.drive);
     if (end == 0) return run.set_read_result(kReadResultNoTrackInfo);

@@ -154,8 +154,9 @@ void write_uif_image_from_disc(ImageRun& run) {
     std::vector<uint8_t> sector(kUser);
     if (!run.drive.read_sectors(kFirstDescriptor, 1, sector.data(), kUser))
       return run.set_read_result(kReadResultNoTrackInfo);
-    uint64_t end = is_volume_descriptor(sector.data(), 1) ? load_le32(sector.data() + 80)
-                                                           : disc_size_from_capacity(run.drive);
+    // As for ISO images, a descriptor without a size leaves the disc size.
+    uint64_t end = is_volume_descriptor(sector.data(), 1) ? load_le32(sector.data() + 80) : 0;
+    if (end == 0) end = disc_size_from_capacity(run.drive);
     if (end == 0) return run.set_read_result(kReadResultNoTrackInfo);
     if (!target.Create(run.output_path.c_str())) return run.set_read_result(kReadResultCannotCreate);
     StreamSource source{&run, end, std::vector<uint8_t>(kUser)};
