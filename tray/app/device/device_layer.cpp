@@ -107,7 +107,7 @@ const CDC_HANDLE1* DeviceLayer::make_handle(CdcKind kind, uint32_t address) {
   return handles_.back().get();
 }
 
-const CDC_CDROM_INFO& DeviceLayer::add_drive(CdcKind kind, uint32_t address, uint32_t value,
+CDC_CDROM_INFO DeviceLayer::add_drive(CdcKind kind, uint32_t address, uint32_t value,
                                              const std::string& name) {
   CDC_CDROM_INFO info;
   info.handle = make_handle(kind, address);
@@ -118,11 +118,12 @@ const CDC_CDROM_INFO& DeviceLayer::add_drive(CdcKind kind, uint32_t address, uin
   return drives_.back();
 }
 
-const CDC_CDROM_INFO& DeviceLayer::add_direct_drive(std::unique_ptr<DirectDevice> device, const std::string& name,
+CDC_CDROM_INFO DeviceLayer::add_direct_drive(std::unique_ptr<DirectDevice> device, const std::string& name,
                                                     const std::string& transport, const std::string& source) {
   const uint32_t address = next_address_++;
   open_devices_[address] = std::move(device);
-  CDC_CDROM_INFO& info = const_cast<CDC_CDROM_INFO&>(add_drive(CdcKind::kDirect, address, kDirectTransferSize, name));
+  add_drive(CdcKind::kDirect, address, kDirectTransferSize, name);
+  CDC_CDROM_INFO& info = drives_.back();
   info.transport = transport;
   info.source = source;
   return info;
@@ -149,7 +150,7 @@ void DeviceLayer::enumerate_sr_nodes() {
       drives_.push_back(info);
       continue;
     }
-    const CDC_CDROM_INFO& info = add_direct_drive(std::move(device), kUnknownDriveName, "sg", path);
+    const CDC_CDROM_INFO info = add_direct_drive(std::move(device), kUnknownDriveName, "sg", path);
     std::string inquiry;
     CdcCommands commands(*this, info.handle);
     const std::string name = commands.inquiry(&inquiry) ? vendor_product_text(inquiry) : kUnknownDriveName;
@@ -180,7 +181,7 @@ void DeviceLayer::enumerate_virtual_drives() {
       drives_.push_back(info);
       continue;
     }
-    const CDC_CDROM_INFO& info = add_direct_drive(std::move(device), kUnknownDriveName, "ondrel", std::to_string(id));
+    const CDC_CDROM_INFO info = add_direct_drive(std::move(device), kUnknownDriveName, "ondrel", std::to_string(id));
     std::string inquiry;
     CdcCommands commands(*this, info.handle);
     const std::string name = commands.inquiry(&inquiry) ? vendor_product_text(inquiry) : kUnknownDriveName;

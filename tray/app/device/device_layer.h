@@ -68,8 +68,8 @@ class DeviceLayer {
   bool execute(const CDC_HANDLE1* handle, CDC_SCSI_REQUEST& request);
 
   // Adds a drive served by `device` (a stand-in in tests, or a device opened
-  // by a caller) with kind 1; returns its record.
-  const CDC_CDROM_INFO& add_direct_drive(std::unique_ptr<DirectDevice> device, const std::string& name,
+  // by a caller) with kind 1; returns a copy of its record.
+  CDC_CDROM_INFO add_direct_drive(std::unique_ptr<DirectDevice> device, const std::string& name,
                                          const std::string& transport, const std::string& source);
   // The transports of the other kinds, when the platform has them (tests
   // give stand-ins). Not owned.
@@ -80,7 +80,7 @@ class DeviceLayer {
   void set_aspi(AddressedTransport* transport) { aspi_ = transport; }
   // Adds a drive of the given kind and address (as the control driver's or
   // ASPI's enumeration does).
-  const CDC_CDROM_INFO& add_drive(CdcKind kind, uint32_t address, uint32_t value, const std::string& name);
+  CDC_CDROM_INFO add_drive(CdcKind kind, uint32_t address, uint32_t value, const std::string& name);
 
  private:
   void enumerate_sr_nodes();
