@@ -30,6 +30,7 @@ class CliContext {
   // for an argument that names no drive at all, kExitFailure otherwise.
   std::optional<uint32_t> drive(std::string_view command_synopsis, std::string_view text, int* exit_status);
   app::SettingsStore settings() const;
+  const GlobalOptions& options() const { return options_; }
 
   // One line to standard output / standard error.
   // One line to standard output, or to standard error; "error" may carry a

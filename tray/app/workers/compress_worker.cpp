@@ -29,11 +29,12 @@ struct CompressSource {
 // of the file.
 bool open_source(const std::string& path, CompressSource* out) {
   const ImageKind kind = ClassifyImage(path.c_str(), 0);
-  if (IsCueFamily(kind)) {
+  if (IsCueFamily(kind) && kind != ImageKind::kRawCDImage) {
     out->use_layout_path = true;
     return true;
   }
-  if (kind == ImageKind::kDAA || kind == ImageKind::kUDIF) {
+  // A drive is read as its data sectors.
+  if (kind == ImageKind::kDAA || kind == ImageKind::kUDIF || kind == ImageKind::kRawCDImage) {
     out->image.reset(CreateImageFile(path.c_str(), 0));
   } else {
     out->image = std::make_unique<ZellFile>();

@@ -11,6 +11,7 @@
 #include "tray/imagelib/mds/zell_mds_image_file.h"
 #include "tray/imagelib/nrg/zell_nrg_image_file.h"
 #include "tray/imagelib/opener/create_image_file.h"
+#include "tray/imagelib/rawcd/zell_raw_cd_image_file.h"
 #include "tray/imagelib/udif/zell_udif_file.h"
 #include "tray/imagelib/uif/zell_uif_file.h"
 #include "tray/imagelib/uif/zell_uif_image_file.h"
@@ -32,8 +33,7 @@ ZellFile* MakeImageFile(ImageKind kind) {
     case ImageKind::kUIFImage: return new (std::nothrow) ZellUIFImageFile;
     case ImageKind::kUDIF: return new (std::nothrow) ZellUDIFFile;
     case ImageKind::kDAA: return new (std::nothrow) ZellDAAFile;
-    // NOT YET AVAILABLE: the physical-drive class comes with its reader.
-    case ImageKind::kRawCDImage:
+    case ImageKind::kRawCDImage: return new (std::nothrow) ZellRawCDImageFile;
     case ImageKind::kNone:
       return nullptr;
   }

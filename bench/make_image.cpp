@@ -1,0 +1,183 @@
+// Imaging a disc from a virtual drive, against plain pass-through reads of
+// the same sectors in the same run.
+//
+//   plain READ (10)  : every sector read through the device layer, 32 sectors
+//                      (64 KiB) a command, nothing written
+//   ISO writer       : the same sectors through the ISO writer into a file
+//   plain READ CD    : every sector read raw, 27 sectors a command
+//   BIN writer       : the same through the BIN/CUE writer into a file
+//
+// Printed: the time and throughput of each, and the ratios writer / plain
+// reads (throughput; the target is at least 0.9).
+//
+// The disc is a plain image of $CORVADEL_BENCH_MB MiB (default 700) made for
+// the run, mounted in ondrel from this build folder ($ONDREL_BINARY overrides
+// it), started on private folders under /tmp and stopped at the end; the
+// outputs go to the same folder and are removed.
+#include <fcntl.h>
+#include <ftw.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/plain_image.h"
+#include "driver/host/client/control_client.h"
+#include "shared/records/control_codes.h"
+#include "shared/records/endian.h"
+#include "shared/records/control_records.h"
+#include "shared/records/mount_request.h"
+#include "shared/records/ntstatus.h"
+#include "tray/app/device/cdc_commands.h"
+#include "tray/app/device/device_layer.h"
+#include "tray/app/imaging/image_run.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corv::host::AnswerFrame;
+using corv::host::ControlClient;
+using corv::host::RequestFrame;
+
+std::string daemon_binary() {
+  if (const char* given = std::getenv("ONDREL_BINARY")) return given;
+  char self[PATH_MAX] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string dir(self, std::size_t(n));
+  return dir.substr(0, dir.rfind('/')) + "/../driver/host/ondrel";
+}
+
+pid_t start_daemon(const std::string& folder) {
+  const std::string run = folder + "/run", state = folder + "/state", log = folder + "/ondrel.log";
+  const std::string binary = daemon_binary();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+    ::execl(binary.c_str(), binary.c_str(), "--runtime-dir", run.c_str(), "--state-dir", state.c_str(), nullptr);
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool mount(const std::string& socket, const std::string& image) {
+  for (int i = 0; i < 3000; ++i) {
+    if (auto client = ControlClient::connect(socket)) {
+      RequestFrame list;
+      list.control_code = corv::IOCTL_VDRIVE_LIST;
+      list.output_capacity = 8 + 4 * 16;
+      AnswerFrame answer;
+      if (!client->call(list, &answer, 5s) || answer.status != corv::STATUS_SUCCESS) return false;
+      auto ids = corv::decode_drive_list(answer.output.data(), answer.output.size());
+      if (!ids || ids->empty()) return false;
+      RequestFrame m;
+      m.control_code = corv::IOCTL_VDRIVE_MOUNT;
+      m.input = corv::build_path_mount_request(ids->front(), image);
+      return client->call(m, &answer, 30s) && answer.status == corv::STATUS_SUCCESS;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+double seconds(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+}  // namespace
+
+int main() {
+  const uint64_t mib = std::getenv("CORVADEL_BENCH_MB") ? std::strtoull(std::getenv("CORVADEL_BENCH_MB"), nullptr, 10) : 700;
+  char folder_template[] = "/tmp/corvadel_make_image_bench_XXXXXX";
+  if (::mkdtemp(folder_template) == nullptr) return 1;
+  const std::string folder = folder_template;
+  const std::string image = folder + "/disc.iso";
+  int status = 1;
+  pid_t daemon = -1;
+  do {
+    if (!corv::bench::make_plain_image(image, mib << 20)) break;
+    {
+      // The volume space size, so that the ISO writer copies the whole disc.
+      const int fd = ::open(image.c_str(), O_WRONLY);
+      uint8_t size[8];
+      corv::store_le32(size, uint32_t((mib << 20) / 2048));
+      corv::store_be32(size + 4, uint32_t((mib << 20) / 2048));
+      const bool written = fd >= 0 && ::pwrite(fd, size, 8, 16 * 2048 + 80) == 8;
+      if (fd >= 0) ::close(fd);
+      if (!written) break;
+    }
+    daemon = start_daemon(folder);
+    if (daemon <= 0 || !mount(folder + "/run/ondrel", image)) break;
+    // A new medium is announced before its letter is assigned; wait for it.
+    corv::app::DeviceLayer layer;
+    std::optional<corv::app::CDC_CDROM_INFO> drive;
+    for (int i = 0; i < 300 && !drive; ++i) {
+      layer.shutdown();
+      layer.initialise(corv::app::DeviceDiscovery{folder + "/none", folder + "/none", folder + "/run"});
+      drive = corv::app::find_drive(layer.drive_list(), "1");
+      if (!drive || !drive->accessible) {
+        drive.reset();
+        std::this_thread::sleep_for(100ms);
+      }
+    }
+    if (!drive) break;
+    corv::app::CdcCommands commands(layer, drive->handle);
+    uint32_t last = 0;
+    if (!commands.read_capacity(&last, nullptr)) break;
+    const uint32_t sectors = last + 1;
+    std::vector<uint8_t> buffer(65536);
+
+    auto plain_user = [&] {
+      for (uint32_t at = 0; at < sectors; at += 32)
+        commands.read_sectors(at, std::min(32u, sectors - at), buffer.data(), buffer.size());
+    };
+    auto plain_raw = [&] {
+      for (uint32_t at = 0; at < sectors; at += 27)
+        commands.read_raw_sectors(at, std::min(27u, sectors - at), buffer.data(), buffer.size());
+    };
+    auto writer = [&](corv::app::ImageFormat format, const std::string& out) {
+      corv::app::ImageRun run(layer, drive->handle, nullptr);
+      run.format = format;
+      run.output_path = out;
+      corv::app::make_image(run);
+      if (run.read_result() != 0) std::fprintf(stderr, "writer failed: %u\n", run.read_result());
+      ::unlink(out.c_str());
+    };
+    plain_user();  // warm the daemon's page cache
+    const double t_user = seconds(plain_user);
+    const double t_iso = seconds([&] { writer(corv::app::ImageFormat::kIso, folder + "/out.iso"); });
+    const double t_raw = seconds(plain_raw);
+    const double t_bin = seconds([&] { writer(corv::app::ImageFormat::kBinCue, folder + "/out.bin"); });
+    ::unlink((folder + "/out.cue").c_str());
+    const double mb_user = double(sectors) * 2048 / 1e6, mb_raw = double(sectors) * 2352 / 1e6;
+    std::printf("disc: %u sectors (%.0f MB of user data)\n", sectors, mb_user);
+    std::printf("plain READ (10): %7.2f s %8.1f MB/s\n", t_user, mb_user / t_user);
+    std::printf("ISO writer     : %7.2f s %8.1f MB/s\n", t_iso, mb_user / t_iso);
+    std::printf("plain READ CD  : %7.2f s %8.1f MB/s\n", t_raw, mb_raw / t_raw);
+    std::printf("BIN writer     : %7.2f s %8.1f MB/s\n", t_bin, mb_raw / t_bin);
+    std::printf("ratio ISO / plain reads: %.2f (target >= 0.9)\n", t_user / t_iso);
+    std::printf("ratio BIN / plain reads: %.2f (target >= 0.9)\n", t_raw / t_bin);
+    status = 0;
+  } while (false);
+  if (daemon > 0) {
+    ::kill(daemon, SIGTERM);
+    int s = 0;
+    ::waitpid(daemon, &s, 0);
+  }
+  ::nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  if (status != 0) std::fprintf(stderr, "make_image bench: setup failed\n");
+  return status;
+}

@@ -1,0 +1,27 @@
+#include "tray/app/device/started_layer.h"
+
+#include "driver/host/runtime_directory.h"
+#include "tray/app/device/layer_raw_cd_drive.h"
+#include "tray/imagelib/rawcd/drive_names.h"
+
+namespace corv::app {
+
+DeviceLayer& started_device_layer(const std::string& runtime_directory) {
+  DeviceLayer& layer = device_layer();
+  if (!layer.ready()) {
+    DeviceDiscovery discovery;
+    discovery.runtime_directory = runtime_directory;
+    layer.initialise(discovery);
+    layer.release();
+  }
+  return layer;
+}
+
+void install_drive_name_opener() {
+  SetDriveNameOpener([](std::string_view name, uint32_t* maximum_transfer) -> std::unique_ptr<RawCdDrive> {
+    DeviceLayer& layer = started_device_layer(host::resolve_runtime_directory());
+    return open_layer_drive(layer, std::string(name), maximum_transfer);
+  });
+}
+
+}  // namespace corv::app

@@ -1,0 +1,19 @@
+#pragma once
+// The process-wide device layer as the program uses it: initialised once
+// (which acquires), then released once, as the tray program does at start,
+// so that drive handles exist only while a user acquires them.
+#include <string>
+
+#include "tray/app/device/device_layer.h"
+
+namespace corv::app {
+
+// The first call initialises with `runtime_directory` (the daemon's runtime
+// folder, for its virtual drives); later calls return the same layer.
+DeviceLayer& started_device_layer(const std::string& runtime_directory);
+
+// Lets the classifying opener open drive names ("?*\SOURCE") through the
+// started layer (started on first use in the daemon's default runtime folder).
+void install_drive_name_opener();
+
+}  // namespace corv::app

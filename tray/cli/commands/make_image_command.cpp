@@ -1,0 +1,171 @@
+// corvadelctl make-image: an image of the disc in a drive, as the image
+// maker's dialogs make it, on a terminal.
+#include <unistd.h>
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "driver/host/runtime_directory.h"
+#include "shared/crypto/secure_clear.h"
+#include "tray/app/device/started_layer.h"
+#include "tray/app/imaging/image_run.h"
+#include "tray/app/imaging/read_results.h"
+#include "tray/cli/cli_context.h"
+#include "tray/cli/command_table.h"
+#include "tray/cli/image_commands/terminal_run.h"
+#include "tray/cli/terminal_password.h"
+
+namespace corv::cli {
+namespace {
+
+constexpr std::string_view kSynopsis =
+    "make-image SOURCE OUTPUT --format iso|bin|nrg|uif|boot [--session N] [--password-file FILE]";
+
+struct MakeImageArguments {
+  std::string source, output;
+  std::optional<std::string> format, session, password_file;
+};
+
+std::optional<std::string> parse(const Arguments& args, MakeImageArguments* out) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::optional<std::string>* option = a == "--format"          ? &out->format
+                                         : a == "--session"       ? &out->session
+                                         : a == "--password-file" ? &out->password_file
+                                                                  : nullptr;
+    if (option != nullptr) {
+      if (i + 1 >= args.size()) return a + " needs a value";
+      *option = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option " + a;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return "make-image takes a source and an output";
+  if (!out->format) return "--format is required";
+  out->source = positional[0];
+  out->output = positional[1];
+  return std::nullopt;
+}
+
+std::optional<std::size_t> parse_track_number(const std::string& text) {
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
+  return value;
+}
+
+int run(CliContext& context, const Arguments& args) {
+  MakeImageArguments a;
+  if (const std::optional<std::string> problem = parse(args, &a)) return context.usage_error(kSynopsis, *problem);
+  bool make_image = true;
+  app::ImageFormat format = app::ImageFormat::kIso;
+  if (*a.format == "iso") format = app::ImageFormat::kIso;
+  else if (*a.format == "bin") format = app::ImageFormat::kBinCue;
+  else if (*a.format == "nrg") format = app::ImageFormat::kNrg;
+  else if (*a.format == "uif") format = app::ImageFormat::kUif;
+  else if (*a.format == "boot") make_image = false;
+  else return context.usage_error(kSynopsis, "unknown format " + *a.format);
+  if (make_image && !app::image_format_available(format)) {
+    context.error("the format " + *a.format + " cannot be made in this build");
+    return kExitFailure;
+  }
+  std::optional<std::size_t> track;
+  if (a.session) {
+    track = parse_track_number(*a.session);
+    if (!track) return context.usage_error(kSynopsis, "--session takes a track number from 1");
+  }
+  if (a.password_file && format != app::ImageFormat::kUif)
+    return context.usage_error(kSynopsis, "--password-file is for the uif format only");
+
+  app::DeviceLayer& layer =
+      app::started_device_layer(context.options().runtime_directory.value_or(host::resolve_runtime_directory()));
+  layer.acquire();
+  struct ReleaseOnExit {
+    app::DeviceLayer& layer;
+    ~ReleaseOnExit() { layer.release(); }
+  } release{layer};
+  const std::optional<app::CDC_CDROM_INFO> drive = app::find_drive(layer.drive_list(), a.source);
+  if (!drive) {
+    context.error("no drive " + a.source + " (see corvadelctl devices)");
+    return kExitFailure;
+  }
+  if (!drive->accessible) {
+    context.error("the drive " + a.source + " cannot be opened");
+    return kExitFailure;
+  }
+
+  TerminalProgress progress(context.err());
+  app::ImageRun image_run(layer, drive->handle, [&progress](const app::GaugeUpdate& u) {
+    app::ProgressDisplay display;
+    display.maximum = u.maximum;
+    display.position = u.position;
+    display.percent = u.maximum == 0 ? 0 : int(u.position * 100 / u.maximum);
+    progress.show(display);
+  });
+  image_run.transfer_size = drive->value;
+  image_run.make_image = make_image;
+  image_run.format = format;
+  image_run.output_path = a.output;
+  if (a.password_file) {
+    std::optional<std::string> password = read_password_file(*a.password_file);
+    if (!password) {
+      context.error("cannot read the password file");
+      return kExitFailure;
+    }
+    image_run.password = std::move(*password);
+    image_run.password_flag = true;
+  }
+  image_run.select_track = [&](const std::vector<app::CDC_TOC_DESC>& toc,
+                               uint32_t) -> std::optional<std::size_t> {
+    progress.finish();
+    context.error(app::kMultiSessionText);
+    if (!track) return toc.size() - 1;  // the whole disc
+    return *track - 1;
+  };
+  {
+    CancelOnInterrupt cancel_on_ctrl_c(image_run.fields);
+    app::make_image(image_run);
+  }
+  progress.finish();
+  if (!image_run.password.empty()) secure_clear(image_run.password.data(), image_run.password.size());
+  if (image_run.cancelled()) {
+    // A user who cancels expects no half-written output.
+    ::unlink(a.output.c_str());
+    if (format == app::ImageFormat::kBinCue && make_image) {
+      const std::size_t dot = a.output.rfind('.'), slash = a.output.rfind('/');
+      const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+      ::unlink(((has_extension ? a.output.substr(0, dot) : a.output) + ".cue").c_str());
+    }
+    context.error("cancelled");
+    return kExitFailure;
+  }
+  if (image_run.read_result() != 0 || image_run.uif_result != 0) {
+    context.error(app::image_run_failure_text(image_run.read_result(), image_run.uif_result));
+    return kExitFailure;
+  }
+  context.print(app::kImageMadeText);
+  return kExitSuccess;
+}
+
+const CommandRegistration kRegistration({
+    "make-image",
+    kSynopsis,
+    "make an image of the disc in a CD/DVD drive",
+    "Copies the disc in SOURCE into OUTPUT. SOURCE is a drive as devices lists it:\n"
+    "a device path such as /dev/sr0, or a virtual drive's identifier as list\n"
+    "prints it. Formats: iso (the user data of the disc, or of one session),\n"
+    "bin (raw sectors and a cue sheet beside OUTPUT with the extension .cue),\n"
+    "nrg, uif (optionally protected by the password in --password-file), and\n"
+    "boot (the El Torito boot image alone). --session N chooses track N of a\n"
+    "disc with several tracks for iso; without it the whole disc is taken.\n"
+    "Unreadable sectors are written as zeros. Ctrl-C cancels and removes the\n"
+    "output. Exit status 0 only when the image was made.",
+    run,
+});
+
+}  // namespace
+}  // namespace corv::cli
