@@ -32,7 +32,6 @@ class CliContext {
   app::SettingsStore settings() const;
   const GlobalOptions& options() const { return options_; }
 
-  // One line to standard output / standard error.
   // One line to standard output, or to standard error; "error" may carry a
   // second line after a "\n".
   void print(std::string_view line);
@@ -42,7 +41,6 @@ class CliContext {
   int usage_error(std::string_view command_synopsis, std::string_view problem);
 
   std::FILE* out() const { return out_; }
-  const GlobalOptions& options() const { return options_; }
   std::FILE* err() const { return err_; }
 
  private:
