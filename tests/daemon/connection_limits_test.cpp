@@ -122,12 +122,16 @@ TEST_F(LimitsTest, AnnouncedLengthIsNotAllocatedBeforeItsBytesArrive) {
   EXPECT_LT(after - before, 8 * 1024) << before << " KiB before, " << after << " KiB after";
 }
 
-// Whether `needle` occurs in the writable memory of process `pid`.
+// Whether `needle` occurs in the writable memory of process `pid`. Regions
+// above 1 GiB are skipped: they are reservations (a sanitizer's shadow), not
+// where buffers live.
 bool memory_holds(pid_t pid, const std::string& needle) {
+  constexpr uint64_t kLargestRegion = 1ull << 30;
+  constexpr std::size_t kChunk = 1u << 20;
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
   std::string line;
-  std::vector<char> chunk;
+  std::vector<char> chunk(kChunk + needle.size());
   while (std::getline(maps, line)) {
     std::istringstream fields(line);
     std::string range, perms;
@@ -135,11 +139,18 @@ bool memory_holds(pid_t pid, const std::string& needle) {
     if (perms.size() < 2 || perms[0] != 'r' || perms[1] != 'w') continue;
     const uint64_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
     const uint64_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
-    chunk.resize(end - start);
-    mem.clear();
-    mem.seekg(std::streamoff(start));
-    if (!mem.read(chunk.data(), std::streamsize(chunk.size()))) continue;
-    if (std::search(chunk.begin(), chunk.end(), needle.begin(), needle.end()) != chunk.end()) return true;
+    if (end - start > kLargestRegion) continue;
+    // Chunks overlap by the needle's length, so no occurrence falls between two.
+    for (uint64_t at = start; at < end; at += kChunk) {
+      const std::size_t size = std::size_t(std::min<uint64_t>(end - at, kChunk + needle.size()));
+      mem.clear();
+      mem.seekg(std::streamoff(at));
+      if (!mem.read(chunk.data(), std::streamsize(size))) continue;
+      if (std::search(chunk.begin(), chunk.begin() + std::ptrdiff_t(size), needle.begin(), needle.end()) !=
+          chunk.begin() + std::ptrdiff_t(size)) {
+        return true;
+      }
+    }
   }
   return false;
 }

@@ -37,19 +37,19 @@ std::optional<std::string> drive_path(ControlClient& client, uint32_t drive_id) 
 }
 
 TEST_F(DaemonTest, FailedSaveIsReportedAndTheNextSaveWritesEveryDrive) {
-  ASSERT_EQ(set_count(client(), 2).status, corv::STATUS_SUCCESS);
-  std::vector<uint32_t> ids = list_drives(client());
-  ASSERT_EQ(ids.size(), 2u);
   const std::string other = images().file("other.iso");
   ASSERT_TRUE(corv::testing::write_file(other, iso_bytes()));
-  ASSERT_EQ(mount_path(client(), ids[0], iso_path()).status, corv::STATUS_SUCCESS);
+  ASSERT_EQ(mount_path(client(), first_drive_id(), iso_path()).status, corv::STATUS_SUCCESS);
   const std::string folder = parameters_folder(daemon().state_dir());
   ASSERT_FALSE(folder.empty());
 
-  // A folder where the value file of slot 1 goes: the write cannot replace it.
+  // A folder where the value file of slot 1 goes: no write can replace it.
   const std::string blocked = folder + "/v.1";
-  ::unlink(blocked.c_str());
   ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+  // The second drive is made, and its empty record cannot be saved.
+  EXPECT_EQ(set_count(client(), 2).status, corv::STATUS_UNEXPECTED_IO_ERROR);
+  std::vector<uint32_t> ids = list_drives(client());
+  ASSERT_EQ(ids.size(), 2u) << "the change stays in effect";
   EXPECT_EQ(mount_path(client(), ids[1], other).status, corv::STATUS_UNEXPECTED_IO_ERROR);
   EXPECT_EQ(drive_path(client(), ids[1]), other) << "the change stays in effect";
   EXPECT_NE(daemon().log().find("could not save the value \"1\" of drive slot 1 to " + blocked + ": Is a directory"),

@@ -192,6 +192,49 @@ TEST_F(ServerTest, MalformedFramesAreRefusedAndOnlyTheirConnectionCloses) {
   }
 }
 
+// The bytes of requests being read are counted across connections: one that
+// would pass the budget is refused with a reason, small ones still go through,
+// and the bytes come back when a request is done.
+TEST_F(ServerTest, RequestBytesAcrossConnectionsStayWithinTheBudget) {
+  ConnectionLimits limits;
+  limits.max_buffered_bytes = 256u << 10;
+  ControlServer small(*kernel_, folder_.path() + "/run2", limits);
+  std::string message;
+  ASSERT_EQ(small.start(&message), ServerStart::kStarted) << message;
+  auto open = [&] { return ControlClient::connect(small.socket_path("ondrel")); };
+
+  // A holds 192 KiB: three 64 KiB steps of a 200 KiB input, 150 KiB sent.
+  auto a = open();
+  ASSERT_NE(a, nullptr);
+  RequestFrame big = request(testing::kWhoAmI);
+  big.input.assign(200u << 10, 0x5A);
+  std::vector<uint8_t> bytes = encode_request(big);
+  ASSERT_TRUE(a->send_bytes(std::span<const uint8_t>(bytes).first(request_frame::kHeaderSize + (150u << 10))));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  // B needs 128 KiB more: refused. C needs 64 bytes: served.
+  auto b = open();
+  ASSERT_NE(b, nullptr);
+  RequestFrame medium = request(testing::kWhoAmI);
+  medium.input.assign(100u << 10, 0x33);
+  AnswerFrame answer;
+  ASSERT_TRUE(b->call(medium, &answer, std::chrono::seconds(5)));
+  EXPECT_EQ(answer.status, STATUS_INSUFFICIENT_RESOURCES);
+  EXPECT_TRUE(b->closed_by_peer(std::chrono::seconds(5)));
+  auto c = open();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(who(*c, kTargetOwnDevice), "bus");
+
+  // A finishes; its bytes are released and B's request now fits.
+  ASSERT_TRUE(a->send_bytes(std::span<const uint8_t>(bytes).subspan(request_frame::kHeaderSize + (150u << 10))));
+  ASSERT_TRUE(a->receive(&answer));
+  EXPECT_EQ(answer.status, STATUS_SUCCESS);
+  auto again = open();
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(again->call(medium, &answer, std::chrono::seconds(5)));
+  EXPECT_EQ(answer.status, STATUS_SUCCESS);
+}
+
 TEST_F(ServerTest, ASlowOrStalledClientHoldsUpNobodyElse) {
   auto stalled = connect();
   const std::vector<uint8_t> half = encode_request(request(testing::kEcho));

@@ -34,6 +34,11 @@ struct DriverGlobals {
   // A drive's values failed to save since the last full rewrite of every
   // drive's values (drive_records.h).
   std::atomic<bool> records_unsaved{false};
+  // Every failed save counts here, its status (save_failure_status) kept, so
+  // that a request whose saves happen out of its sight (a new drive's empty
+  // record) can tell whether one failed while it ran.
+  std::atomic<uint32_t> save_failures{0};
+  std::atomic<uint32_t> last_save_failure{0};
   RequestQueue queue;
 };
 

@@ -48,6 +48,7 @@ NTSTATUS vdrive_set_count(BusContext& bus, corv::platform::Request& request) {
   if (requested >= kCountLimit) return finish_request(request, corv::STATUS_INVALID_PARAMETER);
 
   uint32_t present = count_present_drives(bus);
+  const uint32_t failures_before = bus.driver->save_failures.load();
   // Each new drive takes the lowest free slot and the next identifier; a
   // creation that fails (no slot) ends the growth with what exists.
   for (; present < requested; ++present) {
@@ -61,6 +62,11 @@ NTSTATUS vdrive_set_count(BusContext& bus, corv::platform::Request& request) {
   }
 
   corv::store_le32(out.data(), count_present_drives(bus));
+  // The new drives exist either way; a record of theirs that could not be
+  // saved is what the request reports.
+  if (bus.driver->save_failures.load() != failures_before) {
+    return finish_request(request, bus.driver->last_save_failure.load(), 4);
+  }
   return finish_request(request, corv::STATUS_SUCCESS, 4);
 }
 

@@ -88,7 +88,11 @@ NTSTATUS rewrite_all_after_failure(DriveRecord& saved) {
       if (!corv::nt_success(status) && corv::nt_success(first_failure)) first_failure = status;
     }
   }
-  if (!corv::nt_success(first_failure)) driver.records_unsaved = true;
+  if (!corv::nt_success(first_failure)) {
+    driver.records_unsaved = true;
+    driver.last_save_failure = first_failure;
+    driver.save_failures++;
+  }
   return first_failure;
 }
 
@@ -100,6 +104,8 @@ NTSTATUS write_value(DriveRecord& drive, const std::string& name, const std::vec
   const NTSTATUS status = write_logged(drive, name, bytes);
   if (!corv::nt_success(status)) {
     drive.driver->records_unsaved = true;
+    drive.driver->last_save_failure = status;
+    drive.driver->save_failures++;
     return status;
   }
   return rewrite ? rewrite_all_after_failure(drive) : status;
