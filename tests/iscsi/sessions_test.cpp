@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "shared/records/endian.h"
+#include "tests/iscsi/raw_connection.h"
 #include "tests/iscsi/target_fixture.h"
 #include "tests/support/cue_fixture.h"
 #include "tests/support/fixture_disc.h"
@@ -53,6 +54,45 @@ TEST_F(TargetTest, ADaemonWhosePortIsTakenServesItsControlSocketsWithoutIscsi) {
   EXPECT_TRUE(second.ctl({"list", "--targets"}, &listed)) << listed;
   EXPECT_EQ(listed, "1\tD:\tNo Media\t" + target_of(1) + "\t-\n");
   EXPECT_EQ(second.stop(), 0) << second.log();
+}
+
+TEST_F(TargetTest, ASendTargetsAnswerLongerThanTheInitiatorTakesComesInParts) {
+  ASSERT_TRUE(daemon_.ctl({"count", "15"}));
+  ASSERT_TRUE(eventually([&] {
+    Initiator discovery;
+    return discovery.login(daemon_.portal(), "") && discovery.discover().value_or(std::vector<std::string>{}).size() == 15;
+  }));
+  RawConnection raw(daemon_.port());
+  ASSERT_EQ(raw.login("", {"MaxRecvDataSegmentLength=512"}), 0);
+  Pdu request = make_pdu(opcode::kTextRequest | bhs::kImmediateBit, bhs::kFinalBit, 7);
+  set_field(request.bhs.data(), bhs::kTargetTransferTag, kReservedTag);
+  const std::string ask("SendTargets=All");
+  std::vector<uint8_t> text(ask.begin(), ask.end());
+  text.push_back(0);
+  ASSERT_TRUE(raw.send(request, text));
+  std::string answer;
+  int parts = 0;
+  for (;;) {
+    std::optional<Pdu> part = raw.receive();
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->opcode(), opcode::kTextResponse);
+    ASSERT_LE(part->data.size(), 512u);
+    answer.append(part->data.begin(), part->data.end());
+    ++parts;
+    if ((part->flags() & bhs::kFinalBit) != 0) break;
+    // The initiator asks for the rest with the tag of the part.
+    ASSERT_NE(part->ttt(), kReservedTag);
+    Pdu next = make_pdu(opcode::kTextRequest | bhs::kImmediateBit, bhs::kFinalBit, 7);
+    set_field(next.bhs.data(), bhs::kTargetTransferTag, part->ttt());
+    ASSERT_TRUE(raw.send(next));
+  }
+  EXPECT_GE(parts, 2);
+  std::string expected;
+  for (uint32_t id = 1; id <= 15; ++id) {
+    expected += "TargetName=" + target_of(id) + std::string(1, '\0') + "TargetAddress=" + daemon_.portal() + ",1" +
+                std::string(1, '\0');
+  }
+  EXPECT_EQ(answer, expected);
 }
 
 // Plain and with CRC32C header digests (libiscsi computes its own).

@@ -41,7 +41,10 @@ std::string TargetDaemon::log() const { return slurp(dir_.file("ondrel.log")); }
 
 bool TargetDaemon::start(bool expect_portal) {
   std::vector<std::string> args = {kDaemonPath, "--runtime-dir", dir_.file("run"), "--state-dir",
-                                   dir_.file("state"), "--iscsi", "127.0.0.1:0"};
+                                   dir_.file("state"), "--iscsi", "127.0.0.1:0",
+                                   // No pings unless a test asks: a libiscsi session answers
+                                   // them only inside its next call, which a slow run may delay.
+                                   "--iscsi-ping", "0"};
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   const std::string log_path = dir_.file("ondrel.log");
   pid_ = ::fork();

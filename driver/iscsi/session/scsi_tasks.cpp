@@ -305,6 +305,10 @@ bool Connection::answer_completed() {
 
 bool Connection::answer_task(Task& task) {
   const CommandResult result = task.command->result();
+  // A medium this session loaded or ejected itself (START STOP UNIT) is no
+  // news to it; only the other sessions get the unit attention.
+  constexpr uint8_t kStartStopUnit = 0x1B;
+  if (task.cdb[0] == kStartStopUnit) media_seen_ = media_now();
   if (!nt_success(result.status)) {
     const std::vector<uint8_t> sense = sense_for_failure(result.status);
     return send_status(task, kCheckCondition, {}, 0, sense);
