@@ -9,7 +9,9 @@ namespace corv {
 
 class FileByteSource final : public UifByteSource {
  public:
-  // nullptr when the file cannot be opened for reading or its size not taken.
+  // nullptr when the file cannot be opened for reading, is neither a regular
+  // file nor a block device (a FIFO is refused without waiting for a writer),
+  // or its size cannot be taken.
   static std::unique_ptr<FileByteSource> open(const std::string& path);
   ~FileByteSource() override;
   FileByteSource(const FileByteSource&) = delete;

@@ -1,6 +1,7 @@
 // The file-backed target and source: a UIF written to disk reads back.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -58,6 +59,11 @@ TEST(UifFileIo, WrittenFileReadsBackFromDisk) {
   EXPECT_TRUE(out == stream);
 
   EXPECT_EQ(FileByteSource::open((dir.path() / "missing.uif").string()), nullptr);
+  // A FIFO with no writer is refused at once instead of blocking the open.
+  const std::string fifo = (dir.path() / "fifo.uif").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(FileByteSource::open(fifo), nullptr);
+  EXPECT_EQ(FileByteSource::open(dir.path().string()), nullptr);
   EXPECT_EQ(FileWriteTarget::create((dir.path() / "no/such/folder.uif").string()), nullptr);
 }
 

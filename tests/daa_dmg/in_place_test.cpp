@@ -121,7 +121,8 @@ TEST_F(InPlaceTest, ASetWithAMissingVolumeDoesNotMount) {
   ASSERT_EQ(unlink(paths[2].c_str()), 0);
   const RunResult run = ctl({"mount", "1", paths[0]});
   EXPECT_NE(run.exit_code, 0);
-  EXPECT_EQ(run.err, "Fail to mount CD/DVD image!\n");
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "Fail to mount CD/DVD image!\n");
+  EXPECT_NE(run.err.find("could not open"), std::string::npos) << run.err;
   EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\tNo Media"}));
 }
 
@@ -133,7 +134,7 @@ TEST_F(InPlaceTest, InfoNamesBlockKindsThatCannotBeDecoded) {
   ASSERT_TRUE(write_file(path, f.file));
   const RunResult run = ctl({"info", path});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "class: ZellUDIFFile\nimage size: 65536 bytes\n"
+  EXPECT_EQ(run.out, "class: ZellUDIFFile (Apple disk image (UDIF))\nimage size: 65536 bytes\n"
                      "blocks that cannot be decoded: LZFSE (reads stop there)\n");
 }
 
