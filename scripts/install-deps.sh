@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev liblzma-dev
   xorriso udftools openssl 7zip
+  clang libclang-rt-14-dev time
 )
 
 missing=()
