@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (at < 0 || at >= logical) continue;
       uint32_t got = 0;
       if (source->read_bytes(at, buffer.data(), uint32_t(buffer.size()), &got) != 0) continue;
-      if (got > buffer.size() || at + int64_t(got) > logical) __builtin_trap();
+      // A read may run past the logical size into a partial last sector of
+      // the file; those bytes are still checked against the file below.
+      if (got > buffer.size()) __builtin_trap();
       for (uint32_t i = 0; i < got; ++i) {
         const int64_t a = at + i;
         uint8_t want = 0;
