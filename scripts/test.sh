@@ -6,8 +6,7 @@
 #   tsan     the concurrency tests under ThreadSanitizer
 #   fuzz     every fuzz corpus replayed, then each fuzz target run briefly
 #            (CORVADEL_FUZZ_SECONDS, default 10 each; see scripts/fuzz.sh)
-# CI runs release and asan by default; CORVADEL_VARIANTS="release asan tsan fuzz"
-# runs every variant.
+# CORVADEL_VARIANTS="release tsan" runs a subset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,7 +17,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # and removed during I/O, the socket server, the request queue and the
 # reference counts of the image sources.
 tsan_tests='DaemonTest\.(RequestsQueued|MountsRacing|DriveCountChangesWhile)|ServerTest\.|RequestQueueTest\.|RequestCancel\.|Request\.WaitingSees|ImageSourceRefs\.|ReadDuringImageChange|SocketIo\.'
-for variant in ${CORVADEL_VARIANTS:-release asan}; do
+for variant in ${CORVADEL_VARIANTS:-release asan tsan fuzz}; do
   echo "== $variant: build" >&2
   case "$variant" in
     fuzz)
