@@ -10,6 +10,7 @@ packages=(
   xorriso udftools openssl 7zip dmg2img
   mame-tools xz-utils
   libiscsi-dev libiscsi-bin tgt
+  clang libclang-rt-14-dev time
 )
 
 missing=()

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "shared/fileio/file_operations.h"
+
 namespace corv {
 
 std::unique_ptr<FileByteSource> FileByteSource::open(const std::string& path) {
@@ -34,7 +36,7 @@ bool FileByteSource::read_at(uint64_t offset, uint8_t* out, size_t length) {
   if (offset > size_ || length > size_ - offset) return false;
   size_t done = 0;
   while (done < length) {
-    const ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+    const ssize_t n = file_pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);

@@ -1,5 +1,6 @@
 // Several clients at once: cancellation of queued requests when a drive's
-// last handle goes, and mounts racing reads.
+// last handle goes, mounts racing reads, and drives added and removed under
+// readers.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -144,6 +145,82 @@ TEST_F(DaemonTest, MountsRacingReadsAndQueries) {
   for (std::thread* t : {&mounter, &bus_reader, &drive_reader, &querier}) t->join();
   EXPECT_EQ(failed.load(), 0);
   EXPECT_GT(good_reads.load(), 0);
+  EXPECT_EQ(list_drives(client()).size(), 2u) << "still serving";
+}
+
+// Drives come and go under readers: the drive count changes again and again
+// while clients read through the bus (by TargetId) and through the drive
+// devices themselves. A read answers with the image's bytes or with an
+// error, never with other bytes, and the daemon keeps serving.
+TEST_F(DaemonTest, DriveCountChangesWhileClientsRead) {
+  constexpr uint32_t kSlots = 4;
+  std::atomic<bool> stop{false};
+  std::atomic<int> good_reads{0}, refused{0}, failed{0}, changes{0};
+
+  // Mounts the image in every present drive that holds none.
+  auto mount_empty_drives = [&](ControlClient& c) {
+    for (uint32_t id : list_drives(c)) {
+      const auto info = query_drive(c, id);
+      if (info && !info->path && mount_path(c, id, iso_path()).status != corv::STATUS_SUCCESS) failed++;
+    }
+  };
+  ASSERT_EQ(set_count(client(), kSlots).status, corv::STATUS_SUCCESS);
+  mount_empty_drives(client());
+
+  auto reader = [&](uint32_t slot, bool through_drive_device) {
+    auto c = daemon().connect();
+    if (!c) return failed++, void();
+    while (!stop.load()) {
+      PassThroughCall pt{read10_cdb(16, 8), 8 * 2048};
+      if (through_drive_device) {
+        pt.target = kTargetCdrom0 + slot;
+        pt.direct = true;
+      } else {
+        pt.target_id = uint8_t(slot);
+      }
+      AnswerFrame a;
+      if (!c->call(pass_through_frame(pt), &a, 30s)) {
+        failed++;  // no answer at all
+        return;
+      }
+      const std::size_t header = corv::pass_through_size(false) + kSenseLength;
+      if (a.status != corv::STATUS_SUCCESS || a.output.size() < header ||
+          corv::decode_pass_through(a.output.data(), false).scsi_status != 0) {
+        refused++;  // the drive is gone, not there yet, or has no medium yet
+        continue;
+      }
+      const std::vector<uint8_t> data =
+          pt.direct ? a.direct : std::vector<uint8_t>(a.output.begin() + header, a.output.end());
+      data == iso_sectors(16, 8) ? good_reads++ : failed++;
+    }
+  };
+  std::vector<std::thread> readers;
+  for (uint32_t slot = 0; slot < kSlots; ++slot) readers.emplace_back(reader, slot, false);
+  readers.emplace_back(reader, 1u, true);
+  readers.emplace_back(reader, 3u, true);
+
+  std::thread changer([&] {
+    auto c = daemon().connect();
+    if (!c) return failed++, void();
+    const uint32_t counts[] = {2, 4, 1, 3, 4};
+    for (int round = 0; !stop.load(); ++round) {
+      if (set_count(*c, counts[round % 5]).status != corv::STATUS_SUCCESS) failed++;
+      mount_empty_drives(*c);
+      changes++;
+    }
+  });
+
+  // At least eight changes of the drive set (slow sanitizer builds take longer).
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  std::this_thread::sleep_for(1s);
+  while (changes.load() < 8 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  stop = true;
+  changer.join();
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_GT(good_reads.load(), 0);
+  EXPECT_GE(changes.load(), 8);
+  ASSERT_EQ(set_count(client(), 2).status, corv::STATUS_SUCCESS);
   EXPECT_EQ(list_drives(client()).size(), 2u) << "still serving";
 }
 

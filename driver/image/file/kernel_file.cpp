@@ -11,6 +11,7 @@
 #include <new>
 
 #include "driver/image/file/kernel_object_name.h"
+#include "shared/fileio/file_operations.h"
 
 namespace ondrel {
 
@@ -127,7 +128,7 @@ std::size_t kfile_read(void* buffer, std::size_t size, std::size_t count, Kernel
   auto* out = static_cast<uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(file->fd(), out + done, n - done, off_t(position + int64_t(done)));
+    const ssize_t got = corv::file_pread(file->fd(), out + done, n - done, off_t(position + int64_t(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return 0;
     done += std::size_t(got);

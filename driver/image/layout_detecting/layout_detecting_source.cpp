@@ -33,7 +33,7 @@ uint32_t LayoutDetectingSource::read_bytes(int64_t offset, uint8_t* buffer, uint
   // The zero area.
   if (offset < kZeroArea) {
     const uint32_t zeros = uint32_t(std::min<int64_t>(kZeroArea - offset, length));
-    std::memset(buffer, 0, zeros);
+    if (zeros != 0) std::memset(buffer, 0, zeros);  // a read of nothing may come without a buffer
     done = zeros;
   }
   // Then pieces that each stay inside one sector's user data: first up to the

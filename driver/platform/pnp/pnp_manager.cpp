@@ -294,7 +294,8 @@ void PnpManager::start_child(Node& node) {
   info.capabilities = capabilities;
 
   DriverObject* function_driver = nullptr;
-  for (const auto& [driver, ids] : function_drivers_) {
+  for (const auto& [driver, bound_ids] : function_drivers_) {
+    const auto& ids = bound_ids;  // a lambda may not capture a structured binding (clang before 16)
     auto matches = [&](const std::string& id) {
       return std::any_of(ids.begin(), ids.end(), [&](const std::string& want) { return names_equal(want, id); });
     };

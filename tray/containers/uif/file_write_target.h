@@ -1,8 +1,12 @@
 #pragma once
-// A UIF target that is a file: bytes are appended with write(2) and read
-// back with pread(2) for the digest pass.
+// A UIF target that is a file: bytes are appended with pwrite(2) and read
+// back with pread(2) for the digest pass. A transfer the file system fails
+// (a full disk, an I/O error) removes the file at once and fails every later
+// call: a file the writer could not finish is never left behind looking like
+// a UIF file.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tray/containers/uif/uif_write_io.h"
 
@@ -19,12 +23,16 @@ class FileWriteTarget final : public UifWriteTarget {
   bool append(const uint8_t* data, size_t length) override;
   uint64_t size() const override { return size_; }
   bool read_at(uint64_t offset, uint8_t* out, size_t length) override;
-  // Flushes to the storage device; false when that fails.
+  // Flushes to the storage device; false (and the file removed) when that fails.
   bool sync();
 
  private:
-  explicit FileWriteTarget(int fd) : fd_(fd) {}
+  FileWriteTarget(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // Removes the unfinished file after a failed transfer.
+  void abandon();
   int fd_;
+  std::string path_;
+  bool failed_ = false;
   uint64_t size_ = 0;
 };
 

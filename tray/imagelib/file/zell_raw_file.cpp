@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shared/fileio/file_operations.h"
 #include "tray/imagelib/file/stream_position.h"
 
 namespace corv {
@@ -31,7 +32,7 @@ int FlagsForMode(std::string_view mode) {
 std::size_t ReadAt(int fd, uint8_t* out, std::size_t n, int64_t at) {
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t r = ::pread(fd, out + done, n - done, off_t(at + int64_t(done)));
+    const ssize_t r = file_pread(fd, out + done, n - done, off_t(at + int64_t(done)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     done += std::size_t(r);
@@ -42,7 +43,7 @@ std::size_t ReadAt(int fd, uint8_t* out, std::size_t n, int64_t at) {
 std::size_t WriteAt(int fd, const uint8_t* in, std::size_t n, int64_t at) {
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t r = ::pwrite(fd, in + done, n - done, off_t(at + int64_t(done)));
+    const ssize_t r = file_pwrite(fd, in + done, n - done, off_t(at + int64_t(done)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     done += std::size_t(r);
