@@ -136,6 +136,21 @@ TEST_F(DrivesTest, ListShowsEveryDriveOnOneLineWhateverItsPath) {
   EXPECT_EQ(list(), (std::vector<std::string>{"1\tD:\t" + dir_.path() + "/odd\\tname\\nhere.iso", "2\tE:\t" + deep}));
 }
 
+TEST_F(DrivesTest, Latin1NameMountsSurvivesARestartAndListsEscaped) {
+  start_daemon();
+  // "d\xE9j\xE0.iso" in Latin-1: bytes that are not UTF-8 reach the daemon,
+  // are saved and come back as they were; list shows them escaped.
+  const std::string latin1 = dir_.file("d\xE9j\xE0.iso");
+  ASSERT_EQ(::rename(iso_image("latin1.iso").c_str(), latin1.c_str()), 0);
+  const RunResult mounted = ctl({"mount", "1", latin1});
+  ASSERT_EQ(mounted.exit_code, 0) << mounted.err;
+  const std::vector<std::string> expected = {"1\tD:\t" + dir_.path() + "/d\\xE9j\\xE0.iso"};
+  EXPECT_EQ(list(), expected);
+  stop_daemon();
+  start_daemon();
+  EXPECT_TRUE(list_becomes(expected));
+}
+
 TEST_F(DrivesTest, DrivesAreNamedByTheirLetters) {
   start_daemon();
   ASSERT_EQ(ctl({"count", "2"}).exit_code, 0);
