@@ -25,6 +25,8 @@ namespace structure_header {
 inline constexpr corv::FieldSpec kDataLength{0, 2};  // bytes after this field
 inline constexpr corv::FieldSpec kReserved{2, 2};
 inline constexpr std::size_t kSize = 4;
+inline constexpr corv::FieldSpec kFields[] = {kDataLength, kReserved};
+static_assert(corv::fields_are_contiguous(kFields, kSize));
 }  // namespace structure_header
 
 // Physical format information (format 0) and manufacturing information

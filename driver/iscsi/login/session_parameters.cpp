@@ -55,7 +55,11 @@ bool is_security_key(const std::string& key) {
 
 bool OperationalNegotiation::negotiate(const TextPairs& offered, std::vector<uint8_t>* answer) {
   SessionParameters& p = parameters_;
-  for (const auto& [key, value] : offered) {
+  for (const auto& pair : offered) {
+    // Named references rather than a structured binding: the lambdas below
+    // capture them, which not every compiler accepts for bindings.
+    const std::string& key = pair.first;
+    const std::string& value = pair.second;
     if (!seen_.insert(key).second) return false;
     auto reply = [&](std::string_view result) { append_text(answer, key, result); };
     auto number = [&](uint32_t low, uint32_t high) { return parse_number(value, low, high); };

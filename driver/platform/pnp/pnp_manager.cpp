@@ -60,7 +60,7 @@ void post_order(PnpManager::Node& node, std::vector<PnpManager::Node*>* out) {
 
 }  // namespace
 
-PnpManager::PnpManager(Kernel& kernel) : kernel_(kernel), root_(std::make_unique<Node>()) {
+PnpManager::PnpManager(Kernel& kernel) : root_(std::make_unique<Node>()) {
   root_driver_.kernel = &kernel;
   root_driver_.name = "\\Driver\\PnpManager";
   install_root_bus_dispatch(root_driver_);

@@ -96,7 +96,6 @@ class PnpManager {
   Node* find_node(Node& from, const Device* physical) const;
   std::unique_ptr<Node> detach_root_node(const Device* physical);
 
-  Kernel& kernel_;
   DriverObject root_driver_;  // the platform's root bus: owns root-enumerated physical devices
 
   mutable std::mutex tree_mutex_;
