@@ -151,7 +151,7 @@ void ControlServer::accept_loop() {
     for (std::size_t i = 0; i < listeners_.size(); ++i) {
       if (fds[i].revents != 0) accept_from(*listeners_[i]);
     }
-    join_workers(true);
+    workers_.join(true);
   }
 }
 
@@ -172,26 +172,13 @@ void ControlServer::accept_from(Listener& listener) {
                    user ? long(*user) : -1L);
       continue;
     }
-    if (active_workers() >= limits_.max_connections) {
+    if (workers_.active() >= limits_.max_connections) {
       turn_away(fd, listener);
       continue;
     }
-    auto done = std::make_shared<std::atomic<bool>>(false);
     const ConnectionContext* context = &listener.context;
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    workers_.push_back(Worker{std::thread([fd, context, done] {
-                                serve_connection(fd, *context);
-                                done->store(true);
-                              }),
-                              done});
+    workers_.start([fd, context] { serve_connection(fd, *context); });
   }
-}
-
-std::size_t ControlServer::active_workers() {
-  std::lock_guard<std::mutex> lock(workers_mutex_);
-  std::size_t active = 0;
-  for (const Worker& worker : workers_) active += worker.done->load() ? 0 : 1;
-  return active;
 }
 
 // The client learns why before the close: the answer frame is what it reads
@@ -212,22 +199,6 @@ void ControlServer::turn_away(int fd, const Listener& listener) {
   }
 }
 
-void ControlServer::join_workers(bool only_finished) {
-  std::vector<Worker> finished;
-  {
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-      if (!only_finished || it->done->load()) {
-        finished.push_back(std::move(*it));
-        it = workers_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (Worker& worker : finished) worker.thread.join();
-}
-
 void ControlServer::stop() {
   stopping_ = true;
   if (stop_pipe_[1] >= 0) {
@@ -236,7 +207,7 @@ void ControlServer::stop() {
     }
   }
   if (accept_thread_.joinable()) accept_thread_.join();
-  join_workers(false);
+  workers_.join(false);
   for (auto& listener : listeners_) {
     ::unlink(listener->path.c_str());
     close_fd(&listener->fd);

@@ -33,6 +33,7 @@
 
 #include "driver/host/folder_lock.h"
 #include "driver/host/server/connection.h"
+#include "driver/host/server/connection_threads.h"
 #include "driver/platform/kernel.h"
 
 namespace corv::host {
@@ -68,16 +69,9 @@ class ControlServer {
     std::string path;
     ConnectionContext context;
   };
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-
   ServerStart open_listener(const SocketBinding& binding, std::string* message);
   void accept_loop();
   void accept_from(Listener& listener);
-  void join_workers(bool only_finished);
-  std::size_t active_workers();
   void turn_away(int fd, const Listener& listener);
 
   platform::Kernel& kernel_;
@@ -89,8 +83,7 @@ class ControlServer {
   std::atomic<bool> stopping_{false};
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::thread accept_thread_;
-  std::mutex workers_mutex_;
-  std::vector<Worker> workers_;
+  ConnectionThreads workers_;
   std::atomic<std::size_t> refused_{0};
   std::atomic<std::size_t> turned_away_{0};
   std::chrono::steady_clock::time_point last_turn_away_log_{};

@@ -90,7 +90,7 @@ void IscsiTarget::stop() {
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(stop_pipe_[1], &byte, 1);
   if (accept_thread_.joinable()) accept_thread_.join();
-  join_workers(false);
+  workers_.join(false);
   ::close(listen_fd_);
   listen_fd_ = -1;
   ::close(stop_pipe_[0]);
@@ -103,7 +103,7 @@ void IscsiTarget::accept_loop() {
     pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
     if (::poll(fds, 2, 1000) < 0 && errno != EINTR) return;
     if (fds[1].revents != 0) return;
-    join_workers(true);
+    workers_.join(true);
     if (fds[0].revents == 0) continue;
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
@@ -113,34 +113,14 @@ void IscsiTarget::accept_loop() {
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    workers_.push_back(Worker{std::thread([this, fd, done] {
-                                {
-                                  Connection connection(fd, context_);
-                                  connection.run();
-                                }
-                                ::close(fd);
-                                done->store(true);
-                              }),
-                              done});
-  }
-}
-
-void IscsiTarget::join_workers(bool only_finished) {
-  std::vector<Worker> finished;
-  {
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-      if (!only_finished || it->done->load()) {
-        finished.push_back(std::move(*it));
-        it = workers_.erase(it);
-      } else {
-        ++it;
+    workers_.start([this, fd] {
+      {
+        Connection connection(fd, context_);
+        connection.run();
       }
-    }
+      ::close(fd);
+    });
   }
-  for (Worker& worker : finished) worker.thread.join();
 }
 
 }  // namespace corv::iscsi

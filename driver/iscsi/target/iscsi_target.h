@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/host/server/connection_threads.h"
 #include "driver/iscsi/session/connection.h"
 #include "driver/iscsi/target/target_config.h"
 #include "driver/platform/kernel.h"
@@ -35,12 +36,7 @@ class IscsiTarget {
   std::string portal() const { return portal_; }
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
   void accept_loop();
-  void join_workers(bool only_finished);
 
   TargetConfig config_;
   TargetContext context_;
@@ -50,8 +46,7 @@ class IscsiTarget {
   int stop_pipe_[2] = {-1, -1};
   std::atomic<uint16_t> tsih_{0};
   std::thread accept_thread_;
-  std::mutex workers_mutex_;
-  std::vector<Worker> workers_;
+  host::ConnectionThreads workers_;
 };
 
 }  // namespace corv::iscsi
