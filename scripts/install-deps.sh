@@ -11,6 +11,8 @@ packages=(
   mame-tools xz-utils
   libiscsi-dev libiscsi-bin tgt
   clang libclang-rt-14-dev time
+  qt6-base-dev libqt6svg6 desktop-file-utils
+  libsystemd-dev scdoc lintian bash-completion man-db
 )
 
 missing=()

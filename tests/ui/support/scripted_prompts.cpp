@@ -1,0 +1,1 @@
+#include "tests/ui/support/scripted_prompts.h"
