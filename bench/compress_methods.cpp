@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "driver/core/scsi/scsi_opcodes.h"
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"
 #include "shared/records/endian.h"

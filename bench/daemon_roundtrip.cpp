@@ -49,7 +49,7 @@
 #include "driver/core/scsi/drive_context.h"
 #include "driver/core/scsi/execute_srb.h"
 #include "driver/core/scsi/scsi_opcodes.h"
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "driver/image/image_source.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bench/support/plain_image.h"
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/endian.h"
 #include "shared/records/control_records.h"

@@ -41,7 +41,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"
 #include "shared/records/endian.h"

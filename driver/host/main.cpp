@@ -41,14 +41,14 @@
 #include "driver/host/folder_lock.h"
 #include "driver/host/pid_file.h"
 #include "driver/host/private_folder.h"
-#include "driver/host/runtime_directory.h"
+#include "shared/folders/runtime_directory.h"
 #include "driver/host/server/control_server.h"
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 #include "driver/host/stop_signals.h"
 #include "driver/iscsi/target/iscsi_target.h"
 #include "driver/platform/kernel.h"
 #include "driver/platform/pnp/pnp_manager.h"
-#include "driver/platform/state_directory.h"
+#include "shared/folders/state_directory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "driver/platform/cdrom/cdrom_class.h"
 #include "driver/platform/mount/mount_manager.h"
 #include "driver/platform/pnp/pnp_manager.h"
-#include "driver/platform/state_directory.h"
+#include "shared/folders/state_directory.h"
 
 namespace corv::platform {
 

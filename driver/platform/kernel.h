@@ -21,7 +21,8 @@
 
 #include "driver/platform/io/device.h"
 #include "driver/platform/io/object_namespace.h"
-#include "driver/platform/registry/registry.h"
+#include "shared/hive/registry.h"
+#include "shared/hive/registry_paths.h"
 #include "shared/records/ntstatus.h"
 
 namespace corv::platform {
@@ -45,10 +46,6 @@ struct ConfigurationInformation {
   std::atomic<uint32_t> scsi_port_count{0};
   std::atomic<uint32_t> cdrom_count{0};
 };
-
-// Registry paths the platform provides.
-inline constexpr std::string_view kServicesKeyPath = "\\Registry\\Machine\\System\\CurrentControlSet\\Services";
-inline constexpr std::string_view kScsiDeviceMapPath = "\\Registry\\Machine\\Hardware\\DeviceMap\\Scsi";
 
 class Kernel {
  public:

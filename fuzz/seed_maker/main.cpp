@@ -11,9 +11,9 @@
 
 #include "driver/core/bus/driver_config.h"
 #include "driver/core/persist/record_format.h"
-#include "driver/host/frame/control_frame.h"
-#include "driver/platform/registry/file_hive.h"
-#include "driver/platform/registry/registry_types.h"
+#include "shared/control_client/control_frame.h"
+#include "shared/hive/file_hive.h"
+#include "shared/hive/registry_types.h"
 #include "fuzz/support/loaded_driver.h"
 #include "shared/crypto/des.h"
 #include "shared/records/control_codes.h"

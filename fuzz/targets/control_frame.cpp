@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 #include "shared/records/endian.h"
 
 using namespace corv::host;

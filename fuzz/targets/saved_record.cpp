@@ -14,7 +14,7 @@
 #include "driver/core/bus/driver_config.h"
 #include "driver/core/persist/record_format.h"
 #include "driver/image/track_table/adopted_track_table.h"
-#include "driver/platform/registry/file_hive.h"
+#include "shared/hive/file_hive.h"
 #include "fuzz/support/scratch_folder.h"
 #include "shared/crypto/des.h"
 #include "shared/records/mount_request.h"

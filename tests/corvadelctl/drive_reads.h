@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 
 namespace corv::cli::testing {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 
 extern char** environ;
 

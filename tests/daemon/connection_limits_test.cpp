@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/endian.h"
 #include "shared/records/mount_request.h"

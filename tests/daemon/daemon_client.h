@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "shared/records/control_records.h"
 
 namespace ondrel::daemon_test {

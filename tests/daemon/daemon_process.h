@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 
 namespace ondrel::daemon_test {
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <thread>
 
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 #include "driver/platform/kernel.h"
-#include "driver/platform/registry/registry.h"
-#include "driver/platform/state_directory.h"
+#include "shared/hive/registry.h"
+#include "shared/folders/state_directory.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/endian.h"
 #include "shared/records/mount_request.h"

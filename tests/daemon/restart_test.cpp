@@ -3,8 +3,8 @@
 #include <string>
 
 #include "driver/platform/kernel.h"
-#include "driver/platform/registry/registry.h"
-#include "driver/platform/state_directory.h"
+#include "shared/hive/registry.h"
+#include "shared/folders/state_directory.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/endian.h"
 #include "tests/daemon/daemon_fixture.h"

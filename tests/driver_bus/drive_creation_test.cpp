@@ -5,7 +5,7 @@
 #include "driver/core/bus/drive_identifiers.h"
 #include "driver/platform/io/device_control.h"
 #include "driver/platform/pnp/pnp_manager.h"
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 #include "tests/driver_bus/bus_harness.h"
 #include "tests/support/disc_fixtures.h"
 

@@ -8,7 +8,7 @@
 #include "driver/core/scsi/execute_srb.h"
 #include "driver/core/scsi/inquiry_data.h"
 #include "driver/image/track_table/track_table_source.h"
-#include "driver/platform/registry/registry_types.h"
+#include "shared/hive/registry_types.h"
 #include "shared/records/endian.h"
 #include "shared/records/mount_request.h"
 #include "tests/driver_bus/bus_harness.h"

@@ -1,4 +1,4 @@
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "shared/records/endian.h"
 #include "tests/host/echo_driver.h"
 #include "tests/platform/temp_folder.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 
 namespace corv::host {
 namespace {

@@ -10,7 +10,7 @@
 #include "driver/iscsi/login/session_parameters.h"
 #include "driver/iscsi/pdu/crc32c.h"
 #include "driver/iscsi/target/target_config.h"
-#include "driver/iscsi/target/target_names.h"
+#include "shared/target_names/target_names.h"
 #include "tests/support/disc_fixtures.h"
 
 namespace corv::iscsi {

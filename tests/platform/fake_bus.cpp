@@ -5,7 +5,7 @@
 #include "driver/platform/io/device_control.h"
 #include "driver/platform/io/power.h"
 #include "driver/platform/pnp/pnp_manager.h"
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 
 namespace corv::platform::fakes {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "driver/platform/io/power.h"
-#include "driver/platform/registry/registry.h"
+#include "shared/hive/registry.h"
 #include "tests/platform/temp_folder.h"
 
 namespace corv::platform {

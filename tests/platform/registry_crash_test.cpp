@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/platform/registry/registry.h"
+#include "shared/hive/registry.h"
 #include "tests/platform/temp_folder.h"
 
 namespace corv::platform {

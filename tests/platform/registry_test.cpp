@@ -1,4 +1,4 @@
-#include "driver/platform/registry/registry.h"
+#include "shared/hive/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/platform/registry/registry_text.h"
-#include "driver/platform/registry/value_information.h"
+#include "shared/hive/registry_text.h"
+#include "shared/hive/value_information.h"
 #include "shared/records/endian.h"
 #include "tests/platform/temp_folder.h"
 

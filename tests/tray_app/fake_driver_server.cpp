@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"
 #include "shared/records/endian.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 
 namespace corv::app::testing {
 

@@ -5,10 +5,11 @@
 
 #include <memory>
 
-#include "driver/platform/kernel.h"
-#include "driver/platform/registry/registry.h"
-#include "driver/platform/registry/registry_types.h"
-#include "driver/platform/state_directory.h"
+#include "shared/folders/state_directory.h"
+#include "shared/hive/file_hive.h"
+#include "shared/hive/registry.h"
+#include "shared/hive/registry_paths.h"
+#include "shared/hive/registry_types.h"
 #include "shared/records/endian.h"
 #include "tests/support/disc_fixtures.h"
 #include "tray/app/flows/menu_actions.h"

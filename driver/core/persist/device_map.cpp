@@ -16,7 +16,7 @@
 #include "driver/core/persist/persistence.h"
 #include "driver/core/scsi/inquiry_data.h"
 #include "driver/platform/kernel.h"
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 
 namespace ondrel {
 namespace {

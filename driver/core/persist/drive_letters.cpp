@@ -11,7 +11,7 @@
 #include "driver/platform/io/device_control.h"
 #include "driver/platform/kernel.h"
 #include "driver/platform/mount/mount_manager.h"
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 
 namespace ondrel {
 namespace {

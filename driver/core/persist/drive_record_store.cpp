@@ -13,7 +13,7 @@
 #include "driver/core/persist/record_format.h"
 #include "driver/image/track_table/track_table_source.h"
 #include "driver/platform/kernel.h"
-#include "driver/platform/registry/file_hive.h"
+#include "shared/hive/file_hive.h"
 
 namespace ondrel {
 namespace {

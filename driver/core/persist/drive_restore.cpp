@@ -11,7 +11,7 @@
 #include "driver/core/persist/persistence.h"
 #include "driver/core/persist/record_format.h"
 #include "driver/image/file/kernel_file.h"
-#include "driver/platform/registry/registry.h"
+#include "shared/hive/registry.h"
 #include "shared/records/endian.h"
 #include "shared/records/mount_request.h"
 

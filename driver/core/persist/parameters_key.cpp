@@ -2,7 +2,7 @@
 
 #include "driver/core/bus/driver_globals.h"
 #include "driver/platform/kernel.h"
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 
 namespace ondrel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/platform/registry/registry.h"
+#include "shared/hive/registry.h"
 #include "shared/records/ntstatus.h"
 
 namespace ondrel {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 #include "driver/host/server/target_resolver.h"
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 #include "driver/platform/io/device_control.h"
 #include "shared/crypto/secure_clear.h"
 #include "shared/records/control_codes.h"

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 #include "driver/host/private_folder.h"
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 
 namespace corv::host {
 namespace {

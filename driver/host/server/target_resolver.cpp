@@ -1,6 +1,6 @@
 #include "driver/host/server/target_resolver.h"
 
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 #include "driver/platform/cdrom/cdrom_class.h"
 #include "driver/platform/mount/mount_manager.h"
 

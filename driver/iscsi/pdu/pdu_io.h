@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 #include "driver/iscsi/pdu/pdu.h"
 
 namespace corv::iscsi {

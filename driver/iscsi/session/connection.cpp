@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "driver/iscsi/session/task.h"
-#include "driver/iscsi/target/target_names.h"
+#include "shared/target_names/target_names.h"
 
 namespace corv::iscsi {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "driver/iscsi/login/chap_authenticator.h"
 #include "driver/iscsi/session/connection.h"
-#include "driver/iscsi/target/target_names.h"
+#include "shared/target_names/target_names.h"
 
 namespace corv::iscsi {
 namespace {

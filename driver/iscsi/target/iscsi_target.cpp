@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/host/socket/socket_io.h"
-#include "driver/iscsi/target/target_names.h"
+#include "shared/control_client/socket_io.h"
+#include "shared/target_names/target_names.h"
 
 namespace corv::iscsi {
 namespace {

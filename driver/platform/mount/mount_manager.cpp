@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "driver/platform/kernel.h"
-#include "driver/platform/registry/registry_types.h"
-#include "driver/platform/text/utf16.h"
+#include "shared/hive/registry_types.h"
+#include "shared/text/utf16.h"
 
 namespace corv::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 #include "shared/records/endian.h"
 
 namespace corv::platform {

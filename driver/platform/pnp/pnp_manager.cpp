@@ -5,8 +5,8 @@
 #include "driver/platform/io/device_control.h"
 #include "driver/platform/kernel.h"
 #include "driver/platform/pnp/root_bus.h"
-#include "driver/platform/registry/registry_names.h"
-#include "driver/platform/text/utf16.h"
+#include "shared/hive/registry_names.h"
+#include "shared/text/utf16.h"
 
 namespace corv::platform {
 

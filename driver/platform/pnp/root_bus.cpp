@@ -1,6 +1,6 @@
 #include "driver/platform/pnp/root_bus.h"
 
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 
 namespace corv::platform {
 namespace {

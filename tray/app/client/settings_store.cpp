@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "driver/platform/kernel.h"
-#include "driver/platform/registry/file_hive.h"
-#include "driver/platform/registry/registry.h"
-#include "driver/platform/registry/registry_types.h"
-#include "driver/platform/state_directory.h"
+#include "shared/folders/state_directory.h"
+#include "shared/hive/file_hive.h"
+#include "shared/hive/registry.h"
+#include "shared/hive/registry_paths.h"
+#include "shared/hive/registry_types.h"
 #include "shared/records/endian.h"
 
 namespace corv::app {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "driver/host/runtime_directory.h"
+#include "shared/folders/runtime_directory.h"
 #include "shared/crypto/secure_clear.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/endian.h"

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "tray/app/client/drive_record.h"
 
 namespace corv::app {

@@ -1,6 +1,6 @@
 #include "tray/app/device/started_layer.h"
 
-#include "driver/host/runtime_directory.h"
+#include "shared/folders/runtime_directory.h"
 #include "tray/app/device/layer_raw_cd_drive.h"
 #include "tray/imagelib/rawcd/drive_names.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "tray/app/device/direct_device.h"
 
 namespace corv::app {

@@ -1,7 +1,7 @@
 // corvadelctl devices: the drives the device layer finds, physical and virtual.
 #include <string>
 
-#include "driver/host/runtime_directory.h"
+#include "shared/folders/runtime_directory.h"
 #include "tray/app/device/control_driver_transport.h"
 #include "tray/app/device/started_layer.h"
 #include "tray/cli/cli_context.h"

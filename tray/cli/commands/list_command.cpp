@@ -1,8 +1,8 @@
 // corvadelctl list: the drives as the drive menu shows them.
 #include <fstream>
 
-#include "driver/host/runtime_directory.h"
-#include "driver/iscsi/target/target_names.h"
+#include "shared/folders/runtime_directory.h"
+#include "shared/target_names/target_names.h"
 #include "tray/app/flows/drive_summary.h"
 #include "tray/app/reasons/line_escape.h"
 #include "tray/app/texts.h"

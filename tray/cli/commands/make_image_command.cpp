@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/host/runtime_directory.h"
+#include "shared/folders/runtime_directory.h"
 #include "shared/crypto/secure_clear.h"
 #include "tray/app/device/started_layer.h"
 #include "tray/app/imaging/image_run.h"

@@ -27,9 +27,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/platform/registry/hive.h"
-#include "driver/platform/registry/memory_hive.h"
-#include "driver/platform/registry/registry_types.h"
+#include "shared/hive/hive.h"
+#include "shared/hive/memory_hive.h"
+#include "shared/hive/registry_types.h"
 #include "shared/records/ntstatus.h"
 
 namespace corv::platform {

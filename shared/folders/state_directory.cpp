@@ -1,4 +1,4 @@
-#include "driver/platform/state_directory.h"
+#include "shared/folders/state_directory.h"
 
 #include <pwd.h>
 #include <unistd.h>

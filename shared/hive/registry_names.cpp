@@ -1,6 +1,6 @@
-#include "driver/platform/registry/registry_names.h"
+#include "shared/hive/registry_names.h"
 
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 
 namespace corv::platform {
 namespace {

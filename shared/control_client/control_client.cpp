@@ -1,11 +1,11 @@
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 #include "shared/records/endian.h"
 
 namespace corv::host {

@@ -1,4 +1,4 @@
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 
 namespace corv::platform {
 

@@ -1,4 +1,4 @@
-#include "driver/host/socket/socket_io.h"
+#include "shared/control_client/socket_io.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,10 +1,10 @@
-#include "driver/platform/registry/registry.h"
+#include "shared/hive/registry.h"
 
 #include <vector>
 
-#include "driver/platform/registry/file_hive.h"
-#include "driver/platform/registry/registry_names.h"
-#include "driver/platform/registry/value_information.h"
+#include "shared/hive/file_hive.h"
+#include "shared/hive/registry_names.h"
+#include "shared/hive/value_information.h"
 
 namespace corv::platform {
 namespace {

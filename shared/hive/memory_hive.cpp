@@ -1,11 +1,11 @@
-#include "driver/platform/registry/memory_hive.h"
+#include "shared/hive/memory_hive.h"
 
 #include <chrono>
 #include <map>
 #include <mutex>
 
-#include "driver/platform/registry/registry_names.h"
-#include "driver/platform/registry/registry_text.h"
+#include "shared/hive/registry_names.h"
+#include "shared/hive/registry_text.h"
 
 namespace corv::platform {
 namespace {

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/platform/registry/hive.h"
+#include "shared/hive/hive.h"
 #include "shared/records/layout.h"
 
 namespace corv::platform {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/platform/registry/hive.h"
+#include "shared/hive/hive.h"
 
 namespace corv::platform {
 

@@ -20,7 +20,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/platform/registry/registry_types.h"
+#include "shared/hive/registry_types.h"
 #include "shared/records/layout.h"
 #include "shared/records/ntstatus.h"
 

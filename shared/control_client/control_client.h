@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "driver/host/frame/control_frame.h"
+#include "shared/control_client/control_frame.h"
 
 namespace corv::host {
 

@@ -1,4 +1,4 @@
-#include "driver/platform/registry/file_hive.h"
+#include "shared/hive/file_hive.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <random>
 #include <utility>
 
-#include "driver/platform/registry/registry_names.h"
+#include "shared/hive/registry_names.h"
 #include "shared/records/endian.h"
 
 namespace corv::platform {

@@ -1,4 +1,4 @@
-#include "driver/host/runtime_directory.h"
+#include "shared/folders/runtime_directory.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
-#include "driver/platform/registry/registry_text.h"
+#include "shared/hive/registry_text.h"
 
 #include <cstdio>
 
-#include "driver/platform/registry/registry_types.h"
-#include "driver/platform/text/utf16.h"
+#include "shared/hive/registry_types.h"
+#include "shared/text/utf16.h"
 #include "shared/records/endian.h"
 
 namespace corv::platform {

@@ -1,10 +1,10 @@
-#include "driver/platform/registry/value_information.h"
+#include "shared/hive/value_information.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "driver/platform/text/utf16.h"
+#include "shared/text/utf16.h"
 #include "shared/records/endian.h"
 
 namespace corv::platform {
