@@ -1,6 +1,6 @@
 // corvadel_screenshots OUTPUT_DIR [SCENE...]: renders the named scenes (all
 // of them when none is named) into OUTPUT_DIR/<scene>.png with
-// QWidget::grab(). Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen);
+// QWidget::grab(), below a title bar with the window's caption. Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen);
 // scripts/screenshots.sh does.
 //
 // A scene is one row of kScenes: a name and a function that builds the
@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSemaphore>
@@ -52,7 +53,8 @@ bool serve_until(const std::function<bool()>& done) {
 // the picture is taken; then it is cancelled (which leaves no output).
 Scene compress_mid_run() {
   auto folder = std::make_shared<QTemporaryDir>();
-  const QString source = folder->filePath("Holiday 2026.iso");
+  if (!folder->isValid() || !QDir(folder->path()).mkdir("Discs")) return {};
+  const QString source = folder->filePath("Discs/Holiday 2026.iso");
   {
     QFile file(source);
     if (!file.open(QIODevice::WriteOnly)) return {};
@@ -75,7 +77,7 @@ Scene compress_mid_run() {
     resume->acquire();
   };
   form->findChild<QLineEdit*>("SrcFileEdit")->setText(source);
-  form->findChild<QComboBox*>("DstFileEdit")->setEditText(folder->filePath("Holiday 2026.uif"));
+  form->findChild<QComboBox*>("DstFileEdit")->setEditText(folder->filePath("Discs/Holiday 2026.uif"));
   form->show();
   form->findChild<QPushButton*>("CompressBitBtn")->click();
   if (!serve_until([&] { return reached->tryAcquire(); })) std::fprintf(stderr, "the run did not reach 40 %%\n");
@@ -85,6 +87,24 @@ Scene compress_mid_run() {
             resume->release();
             serve_until([raw] { return !raw->running(); });
           }};
+}
+
+// The offscreen platform draws no window frame: the picture gets a plain
+// title bar with the window's caption, so that the caption shows too.
+QPixmap with_title_bar(QWidget& widget) {
+  const QPixmap client = widget.grab();
+  constexpr int kTitleHeight = 28;  // [pixels]
+  QPixmap framed(client.width(), client.height() + kTitleHeight);
+  framed.fill(widget.palette().color(QPalette::Dark));
+  QPainter painter(&framed);
+  painter.setPen(widget.palette().color(QPalette::BrightText));
+  QFont font = widget.font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(10, 0, client.width() - 20, kTitleHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                   widget.windowTitle());
+  painter.drawPixmap(0, kTitleHeight, client);
+  return framed;
 }
 
 const SceneRow kScenes[] = {
@@ -116,7 +136,7 @@ int main(int argc, char** argv) {
     scene.widget->show();
     QCoreApplication::processEvents();
     const QString path = output.filePath(QString(row.name) + ".png");
-    if (!scene.widget->grab().save(path, "PNG")) {
+    if (!with_title_bar(*scene.widget).save(path, "PNG")) {
       std::fprintf(stderr, "%s: cannot write %s\n", row.name, qPrintable(path));
       ++failures;
     } else {

@@ -33,8 +33,15 @@ AdvancedCodecGroup::AdvancedCodecGroup(QWidget* parent) : QGroupBox(qtext(compre
   form->addRow(qtext(compress_form_texts::kBlockSizeLabel), block_size_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(contents_);
-  contents_->setVisible(false);
-  connect(this, &QGroupBox::toggled, contents_, &QWidget::setVisible);
+  // Closed, the group is its title alone: no frame, no empty space.
+  const QMargins open_margins = layout->contentsMargins();
+  const auto show_open = [this, layout, open_margins](bool open) {
+    contents_->setVisible(open);
+    setFlat(!open);
+    layout->setContentsMargins(open ? open_margins : QMargins());
+  };
+  show_open(false);
+  connect(this, &QGroupBox::toggled, this, show_open);
 }
 
 std::optional<app::CompressCodecOptions> AdvancedCodecGroup::codec_options() const {
