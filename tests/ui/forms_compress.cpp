@@ -88,6 +88,13 @@ class CompressFormTest : public QObject {
     QCOMPARE(target->currentText(), QString("/img/disc.uif"));
     QCOMPARE(scripted.file_titles.front(), QString("Choose ISO image file to compress"));
 
+    // A target typed without an extension gets the save dialog's one.
+    scripted.file_answers = {"/out/archive", "/out/archive.bin"};
+    control<QToolButton>(form, "SpeedButton2")->click();
+    QCOMPARE(target->currentText(), QString("/out/archive.UIF"));
+    control<QToolButton>(form, "SpeedButton2")->click();
+    QCOMPARE(target->currentText(), QString("/out/archive.bin"));
+
     // With protection on, both password boxes must be filled.
     box->click();
     QVERIFY(password->isEnabled() && confirm->isEnabled());

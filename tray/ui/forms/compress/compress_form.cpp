@@ -197,7 +197,10 @@ void TZellISOCompressForm::choose_target() {
   const std::optional<QString> chosen =
       prompts().save_file(this, QString(), qt_file_filter(kCompressSaveFilter), target_edit_->currentText());
   if (!chosen) return;
-  target_edit_->setEditText(*chosen);
+  QString path = *chosen;
+  // The save dialog's default extension, for a name typed without one.
+  if (!path.section('/', -1).contains('.')) path += "." + qtext(kCompressSaveExtension);
+  target_edit_->setEditText(path);
   update_compress_button();
 }
 

@@ -19,6 +19,7 @@
 #include "tray/ui/forms/common/password_form.h"
 #include "tray/ui/forms/common/qt_text.h"
 #include "tray/ui/forms/common/run_thread.h"
+#include "tray/ui/forms/decompress/decompress_form_texts.h"
 #include "tray/ui/prompts/prompts.h"
 
 namespace corv::ui {
@@ -148,7 +149,8 @@ void TZellISODecompressForm::update_decompress_button() {
 
 void TZellISODecompressForm::choose_source() {
   const std::optional<QString> chosen =
-      prompts().open_file(this, QString(), qt_file_filter(kDecompressOpenFilter), source_edit_->text());
+      prompts().open_file(this, qtext(decompress_form_texts::kOpenTitle), qt_file_filter(kDecompressOpenFilter),
+                          source_edit_->text());
   if (!chosen) return;
   source_edit_->setText(*chosen);
   target_edit_->setEditText(qtext(app::proposed_decompress_output(utf8(*chosen))));
