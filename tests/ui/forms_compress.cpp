@@ -239,6 +239,21 @@ class CompressFormTest : public QObject {
     QCOMPARE(names_in(out.path()), QStringList{"old.uif"});
   }
 
+  // A source of less than one sector: 0 % on the way, no division by zero.
+  void a_source_below_one_sector() {
+    ScriptedPrompts scripted;
+    TZellISOCompressForm form;
+    form.show();
+    QSignalSpy ended(&form, &TZellISOCompressForm::runEnded);
+    QTemporaryDir out;
+    QVERIFY(write_bytes(out.filePath("tiny.iso"), QByteArray(1000, 'x')));
+    start(form, out.filePath("tiny.iso"), out.filePath("tiny.uif"));
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(form.windowTitle(), QString("Compressing image ...(Success) "));
+    QVERIFY(scripted.messages.empty());
+    QCOMPARE(names_in(out.path()), (QStringList{"tiny.iso", "tiny.uif"}));
+  }
+
   void advanced_choices_reach_the_file_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<int>("level_index");

@@ -11,9 +11,11 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "shared/cdsector/raw_sector.h"
 #include "tests/ui/support/forms_fixtures.h"
 #include "tests/ui/support/scripted_prompts.h"
 #include "tray/app/workers/progress_display.h"
+#include "tray/ui/forms/compress/compress_form.h"
 #include "tray/ui/forms/decompress/decompress_form.h"
 
 using namespace corv::ui;
@@ -216,6 +218,44 @@ class DecompressFormTest : public QObject {
     QCOMPARE(ended.count(), 1);
     QVERIFY(scripted.messages.empty());
     QCOMPARE(names_in(out.path()), QStringList{});
+  }
+
+  // A CUE/BIN disc through both windows: the compress window embeds its
+  // track table, and the decompress window writes NAME.cue naming NAME.bin
+  // and a BIN equal to the original.
+  void a_cue_image_round_trips_through_both_windows() {
+    ScriptedPrompts scripted;
+    QTemporaryDir disc;
+    constexpr int kSectors = 400;
+    const QByteArray user = sample_bytes(kSectors * 2048, 31);
+    QByteArray bin(kSectors * 2352, '\0');
+    for (int lba = 0; lba < kSectors; ++lba) {
+      corv::cdsector::encode_mode1(reinterpret_cast<uint8_t*>(bin.data()) + lba * 2352, lba,
+                                   reinterpret_cast<const uint8_t*>(user.constData()) + lba * 2048);
+    }
+    QVERIFY(write_bytes(disc.filePath("game.bin"), bin));
+    QVERIFY(write_bytes(disc.filePath("game.cue"),
+                        "FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"));
+    QTemporaryDir out;
+    {
+      TZellISOCompressForm compress;
+      compress.show();
+      QSignalSpy ended(&compress, &TZellISOCompressForm::runEnded);
+      compress.findChild<QLineEdit*>("SrcFileEdit")->setText(disc.filePath("game.cue"));
+      compress.findChild<QComboBox*>("DstFileEdit")->setEditText(out.filePath("game.uif"));
+      compress.findChild<QPushButton*>("CompressBitBtn")->click();
+      QVERIFY(ended.wait(120000));
+      QCOMPARE(compress.windowTitle(), QString("Compressing image ...(Success) "));
+    }
+    TZellISODecompressForm form;
+    form.show();
+    QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
+    start(form, out.filePath("game.uif"), out.filePath("copy.iso"));
+    QVERIFY(ended.wait(120000));
+    QVERIFY(scripted.messages.empty());
+    QCOMPARE(names_in(out.path()), (QStringList{"copy.bin", "copy.cue", "game.uif"}));
+    QVERIFY(read_bytes(out.filePath("copy.bin")) == bin);
+    QVERIFY(read_bytes(out.filePath("copy.cue")).contains("FILE \"copy.bin\" BINARY"));
   }
 
   void not_a_uif_image() {
