@@ -1,0 +1,293 @@
+#include "tray/ui/forms/compress/compress_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "tray/app/texts.h"
+#include "tray/app/workers/output_paths.h"
+#include "tray/app/workers/run_outcome.h"
+#include "tray/app/workers/worker_texts.h"
+#include "tray/ui/forms/common/main_thread_call.h"
+#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/forms/common/run_thread.h"
+#include "tray/ui/forms/compress/advanced_codec_group.h"
+#include "tray/ui/forms/compress/compress_form_texts.h"
+#include "tray/ui/prompts/prompts.h"
+
+namespace corv::ui {
+
+using namespace app::worker_texts;
+
+// The worker's synchronised calls: each runs on the window's thread.
+class TZellISOCompressForm::WorkerCalls final : public app::CompressUi {
+ public:
+  explicit WorkerCalls(TZellISOCompressForm& form) : form_(form) {}
+
+  app::CompressInputs read_inputs() override {
+    return call_on_main_thread(&form_, [this] {
+      app::CompressInputs inputs;
+      inputs.source = utf8(form_.source_edit_->text());
+      inputs.target = utf8(form_.target_edit_->currentText());
+      inputs.protect = form_.password_box_->isChecked();
+      if (inputs.protect) inputs.password = utf8(form_.password_edit_->text());
+      inputs.codec = form_.codec_;
+      return inputs;
+    });
+  }
+
+  bool confirm_overwrite(const std::string& question) override {
+    return call_on_main_thread(&form_, [this, &question] {
+      return prompts().message(&form_, MessageKind::question, qtext(kCaptionQuery), qtext(question),
+                               MessageButtons::yes_no) == MessageAnswer::yes;
+    });
+  }
+
+  void show_progress(const app::ProgressDisplay& display) override {
+    call_on_main_thread(&form_, [this, &display] {
+      form_.gauge_->setRange(0, int(std::min<uint64_t>(display.maximum, INT32_MAX)));
+      form_.gauge_->setValue(int(std::min<uint64_t>(display.position, INT32_MAX)));
+      form_.setWindowTitle(qtext(display.caption));
+    });
+    if (form_.after_progress_shown) form_.after_progress_shown(display);
+  }
+
+ private:
+  TZellISOCompressForm& form_;
+};
+
+TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("TZellISOCompressForm");
+  setWindowTitle(qtext(kCompressDialogCaption));
+
+  source_group_ = new QGroupBox(qtext(kCompressSourceGroup), this);
+  source_group_->setObjectName("GroupBox2");
+  source_edit_ = new QLineEdit(source_group_);
+  source_edit_->setObjectName("SrcFileEdit");
+  source_button_ = new QToolButton(source_group_);
+  source_button_->setObjectName("SpeedButton1");
+  source_button_->setText("...");
+  source_button_->setAutoRaise(true);
+  auto* source_row = new QHBoxLayout(source_group_);
+  source_row->addWidget(source_edit_);
+  source_row->addWidget(source_button_);
+
+  target_group_ = new QGroupBox(qtext(kCompressTargetGroup), this);
+  target_group_->setObjectName("GroupBox3");
+  target_edit_ = new QComboBox(target_group_);
+  target_edit_->setObjectName("DstFileEdit");
+  target_edit_->setEditable(true);
+  target_edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  target_button_ = new QToolButton(target_group_);
+  target_button_->setObjectName("SpeedButton2");
+  target_button_->setText("...");
+  target_button_->setAutoRaise(true);
+  auto* target_row = new QHBoxLayout(target_group_);
+  target_row->addWidget(target_edit_);
+  target_row->addWidget(target_button_);
+
+  password_group_ = new QGroupBox(this);
+  password_group_->setObjectName("GroupBox1");
+  password_box_ = new QCheckBox(qtext(kEnablePassword), password_group_);
+  password_box_->setObjectName("PwdCheckBox");
+  password_label_ = new QLabel(qtext(kPasswordLabel), password_group_);
+  password_label_->setObjectName("Label1");
+  password_edit_ = new QLineEdit(password_group_);
+  password_edit_->setObjectName("PwdEdit");
+  confirm_label_ = new QLabel(qtext(kConfirmPasswordLabel), password_group_);
+  confirm_label_->setObjectName("Label2");
+  confirm_edit_ = new QLineEdit(password_group_);
+  confirm_edit_->setObjectName("CPwdEdit");
+  for (QLineEdit* edit : {password_edit_, confirm_edit_}) {
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(int(kCompressPasswordMaxLength));
+  }
+  auto* password_grid = new QGridLayout(password_group_);
+  password_grid->addWidget(password_box_, 0, 0, 1, 2);
+  password_grid->addWidget(password_label_, 1, 0);
+  password_grid->addWidget(password_edit_, 1, 1);
+  password_grid->addWidget(confirm_label_, 2, 0);
+  password_grid->addWidget(confirm_edit_, 2, 1);
+
+  advanced_ = new AdvancedCodecGroup(this);
+
+  gauge_ = new QProgressBar(this);
+  gauge_->setObjectName("CompressGauge");
+  gauge_->setTextVisible(false);
+  gauge_->setVisible(false);
+
+  compress_button_ = new QPushButton(qtext(kCompressButton), this);
+  compress_button_->setObjectName("CompressBitBtn");
+  compress_button_->setDefault(true);
+  close_button_ = new QPushButton(qtext(kCloseButton), this);
+  close_button_->setObjectName("CloseBitBtn");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(compress_button_);
+  buttons->addWidget(close_button_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(source_group_);
+  layout->addWidget(target_group_);
+  layout->addWidget(password_group_);
+  layout->addWidget(advanced_);
+  layout->addWidget(gauge_);
+  layout->addLayout(buttons);
+  setMinimumWidth(460);
+
+  connect(source_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_compress_button);
+  connect(target_edit_, &QComboBox::editTextChanged, this, &TZellISOCompressForm::update_compress_button);
+  connect(password_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_compress_button);
+  connect(confirm_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_compress_button);
+  connect(password_box_, &QCheckBox::clicked, this, &TZellISOCompressForm::apply_password_box);
+  connect(source_button_, &QToolButton::clicked, this, &TZellISOCompressForm::choose_source);
+  connect(target_button_, &QToolButton::clicked, this, &TZellISOCompressForm::choose_target);
+  connect(compress_button_, &QPushButton::clicked, this, &TZellISOCompressForm::start_run);
+  connect(close_button_, &QPushButton::clicked, this, [this] {
+    if (running()) {
+      fields_.request_cancel();
+      close_button_->setEnabled(false);
+    } else {
+      reject();
+    }
+  });
+
+  calls_ = std::make_unique<WorkerCalls>(*this);
+  apply_password_box();
+}
+
+TZellISOCompressForm::~TZellISOCompressForm() { cancel_and_wait(); }
+
+bool TZellISOCompressForm::running() const { return thread_ != nullptr; }
+
+void TZellISOCompressForm::apply_password_box() {
+  const bool on = password_box_->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{password_edit_, confirm_edit_, password_label_, confirm_label_})
+    w->setEnabled(on);
+  update_compress_button();
+}
+
+void TZellISOCompressForm::update_compress_button() {
+  if (running()) return;
+  const bool passwords = !password_box_->isChecked() ||
+                         (!password_edit_->text().isEmpty() && !confirm_edit_->text().isEmpty());
+  compress_button_->setEnabled(!source_edit_->text().isEmpty() && !target_edit_->currentText().isEmpty() &&
+                               passwords);
+}
+
+void TZellISOCompressForm::choose_source() {
+  const std::optional<QString> chosen = prompts().open_file(this, qtext(kCompressOpenTitle),
+                                                            qt_file_filter(kCompressOpenFilter), source_edit_->text());
+  if (!chosen) return;
+  source_edit_->setText(*chosen);
+  target_edit_->setEditText(qtext(app::proposed_uif_target(utf8(*chosen))));
+  update_compress_button();
+}
+
+void TZellISOCompressForm::choose_target() {
+  const std::optional<QString> chosen =
+      prompts().save_file(this, QString(), qt_file_filter(kCompressSaveFilter), target_edit_->currentText());
+  if (!chosen) return;
+  QString path = *chosen;
+  // The save dialog's default extension, for a name typed without one.
+  if (!path.section('/', -1).contains('.')) path += "." + qtext(kCompressSaveExtension);
+  target_edit_->setEditText(path);
+  update_compress_button();
+}
+
+void TZellISOCompressForm::set_inputs_enabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{source_group_, target_group_, source_button_, source_edit_,
+                                                    target_button_, target_edit_, password_box_, advanced_})
+    w->setEnabled(enabled);
+  if (enabled) {
+    apply_password_box();
+  } else {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{password_edit_, confirm_edit_, password_label_, confirm_label_})
+      w->setEnabled(false);
+  }
+}
+
+void TZellISOCompressForm::start_run() {
+  if (running()) return;
+  if (password_box_->isChecked() && password_edit_->text() != confirm_edit_->text()) {
+    prompts().message(this, MessageKind::error, qtext(kCaptionErrorMixedCase), qtext(kPasswordMismatch),
+                      MessageButtons::ok);
+    return;
+  }
+  const std::optional<app::CompressCodecOptions> codec = advanced_->codec_options();
+  if (!codec) {
+    prompts().message(this, MessageKind::error, qtext(kCaptionErrorMixedCase),
+                      qtext(compress_form_texts::kBadBlockSize), MessageButtons::ok);
+    return;
+  }
+  codec_ = *codec;
+  gauge_->setRange(0, 100);
+  gauge_->setValue(0);
+  gauge_->setVisible(true);
+  fields_.clear();
+  compress_button_->setEnabled(false);
+  close_button_->setEnabled(true);
+  close_button_->setText("Cancel");
+  set_inputs_enabled(false);
+
+  worker_ = std::make_unique<app::CompressWorker>(*calls_, fields_);
+  thread_ = std::make_unique<RunThread>([worker = worker_.get()] { worker->run(); });
+  // The termination event; a wait in cancel_and_wait() ends the run itself.
+  connect(thread_.get(), &QThread::finished, this, [this, thread = thread_.get()] {
+    if (thread_.get() == thread && !waiting_) end_run();
+  });
+  thread_->start();
+}
+
+void TZellISOCompressForm::end_run() {
+  if (!thread_) return;
+  thread_->wait();
+  thread_.reset();
+  worker_.reset();
+  gauge_->setVisible(false);
+  compress_button_->setEnabled(true);
+  close_button_->setText(qtext(kCloseButton));
+  close_button_->setEnabled(true);
+  set_inputs_enabled(true);
+  setWindowTitle(qtext(kCompressIdleCaption));
+  const app::RunOutcome outcome = app::compress_outcome(fields_.result.load(), fields_.cancel_requested());
+  setWindowTitle(qtext(outcome.caption));
+  if (outcome.error_message) {
+    prompts().message(this, MessageKind::error, qtext(app::texts::kCaptionError), qtext(*outcome.error_message),
+                      MessageButtons::ok);
+  }
+  fields_.clear();
+  update_compress_button();
+  emit runEnded();
+}
+
+void TZellISOCompressForm::cancel_and_wait() {
+  if (!thread_) return;
+  fields_.request_cancel();
+  waiting_ = true;
+  wait_serving_events(*thread_);
+  waiting_ = false;
+  end_run();
+}
+
+void TZellISOCompressForm::reject() {
+  cancel_and_wait();
+  QDialog::reject();
+}
+
+void TZellISOCompressForm::closeEvent(QCloseEvent* event) {
+  cancel_and_wait();
+  QDialog::closeEvent(event);
+}
+
+}  // namespace corv::ui
