@@ -278,8 +278,12 @@ class FileHiveKey : public HiveKey {
   NTSTATUS remove_value(std::string_view name) override {
     std::string entry;
     if (int err = find_entry(dir_.get(), kValuePrefix, name, false, &entry)) return status_in_folder(dir_.get(), err);
-    if (::unlinkat(dir_.get(), entry.c_str(), 0) != 0) return status_in_folder(dir_.get(), errno);
+    if (::unlinkat(dir_.get(), entry.c_str(), 0) != 0) {
+      const int err = errno;
+      return write_failed(dir_.get(), entry, err, status_in_folder(dir_.get(), err));
+    }
     ::fsync(dir_.get());
+    t_last_write_failure = WriteFailure{};
     return STATUS_SUCCESS;
   }
 

@@ -34,9 +34,9 @@ static_assert(fields_are_contiguous(kHeader, kHeaderSize));
 inline constexpr uint32_t kMagicValue = 0x31564752;  // "RGV1" read little-endian
 }  // namespace value_file
 
-// The last value write of this thread that failed in a persistent hive: the
-// errno and the value file's path. Cleared (error 0) by each write that
-// succeeds, so a caller reads it right after the write it made.
+// The last value write or deletion of this thread that failed in a persistent
+// hive: the errno and the value file's path. Cleared (error 0) by each write
+// or deletion that succeeds, so a caller reads it right after the write it made.
 struct WriteFailure {
   int error = 0;
   std::string path;

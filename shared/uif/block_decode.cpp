@@ -18,6 +18,26 @@ void UifDecodedBlock::copy_out(uint64_t at, uint8_t* out, size_t n) const {
   if (from_bytes < n) std::memset(out + from_bytes, 0, n - from_bytes);
 }
 
+UifStatus read_uif_stored_bytes(UifByteSource& source, const UifHeader& header, UifCipher& cipher,
+                                const UifBlockRecord& record, std::vector<uint8_t>* out) {
+  out->clear();
+  // Stored bytes must lie inside the file before anything is allocated for them.
+  if (record.offset > header.file_size || record.stored_size > header.file_size - record.offset) {
+    return UifStatus::kReadFailed;
+  }
+  try {
+    out->resize(record.stored_size);
+  } catch (const std::bad_alloc&) {
+    return UifStatus::kOutOfMemory;
+  }
+  if (!source.read_at(record.offset, out->data(), out->size())) {
+    out->clear();
+    return UifStatus::kReadFailed;
+  }
+  if (header.encrypted()) cipher.decrypt_data(out->data(), out->size());
+  return UifStatus::kOk;
+}
+
 UifStatus decode_uif_block(UifByteSource& source, const UifHeader& header, UifCipher& cipher,
                            const UifBlockRecord& record, size_t index, UifDecodedBlock* out) {
   const uint64_t unit_size = header.trailer.unit_size;
@@ -32,15 +52,13 @@ UifStatus decode_uif_block(UifByteSource& source, const UifHeader& header, UifCi
     return UifStatus::kOk;
   }
   if ((record.flags & uif_block::kFlagStored) == 0) return UifStatus::kBlockNotStored;
-  // Stored bytes must lie inside the file before anything is allocated for them.
-  if (record.offset > header.file_size || record.stored_size > header.file_size - record.offset) {
-    return UifStatus::kReadFailed;
-  }
 
+  std::vector<uint8_t> stored;
+  if (const UifStatus status = read_uif_stored_bytes(source, header, cipher, record, &stored);
+      status != UifStatus::kOk) {
+    return status;
+  }
   try {
-    std::vector<uint8_t> stored(record.stored_size);
-    if (!source.read_at(record.offset, stored.data(), stored.size())) return UifStatus::kReadFailed;
-    if (header.encrypted()) cipher.decrypt_data(stored.data(), stored.size());
     if ((record.flags & uif_block::kFlagCompressed) != 0) {
       const CodecStatus status = uif_decompress(header.method, stored.data(), stored.size(), length + unit_size,
                                                 &out->bytes);

@@ -35,6 +35,12 @@ struct UifDecodedBlock {
 //                             * U bytes out is kBlockCorrupt (the writer always
 //                             stores whole units)
 //     raw                  -> the first min(stored, unit count * U) bytes
+// The stored bytes of a stored record, read at their offset (a short read or
+// bytes outside the file are kReadFailed) and decrypted with the data key:
+// the input of the codec for a compressed record.
+[[nodiscard]] UifStatus read_uif_stored_bytes(UifByteSource& source, const UifHeader& header, UifCipher& cipher,
+                                              const UifBlockRecord& record, std::vector<uint8_t>* out);
+
 [[nodiscard]] UifStatus decode_uif_block(UifByteSource& source, const UifHeader& header, UifCipher& cipher,
                                          const UifBlockRecord& record, size_t index, UifDecodedBlock* out);
 

@@ -66,6 +66,11 @@ UifStatus UifImage::decode_block(size_t index, UifDecodedBlock* out) {
   return status;
 }
 
+UifStatus UifImage::read_stored_bytes(size_t index, std::vector<uint8_t>* out) {
+  if (index >= blocks_.size()) return UifStatus::kNoRecord;
+  return read_uif_stored_bytes(*source_, header_, cipher_, blocks_[index], out);
+}
+
 UifStatus UifImage::read(uint64_t offset, uint8_t* out, size_t length, size_t* done) {
   *done = 0;
   if (offset >= size()) return UifStatus::kOk;

@@ -56,6 +56,9 @@ class UifImage {
   // The record covering `unit`, searched from the last record used.
   size_t find_record(uint64_t unit) const { return blocks_.find(unit, cached_index_); }
   [[nodiscard]] UifStatus decode_block(size_t index, UifDecodedBlock* out);
+  // The decrypted stored bytes of record `index` (read_uif_stored_bytes), for
+  // a reader that decodes them its own way.
+  [[nodiscard]] UifStatus read_stored_bytes(size_t index, std::vector<uint8_t>* out);
 
   [[nodiscard]] UifStatus read_track_table(std::vector<uint8_t>* out);
   [[nodiscard]] UifStatus read_descriptor(uint32_t* kind, std::vector<uint8_t>* out);

@@ -47,6 +47,13 @@ AnswerFrame set_count(ControlClient& client, uint32_t count) {
   return call(client, frame(corv::IOCTL_VDRIVE_SET_COUNT, u32_bytes(count), 4));
 }
 
+AnswerFrame set_letter(ControlClient& client, uint32_t drive_id, char letter) {
+  std::vector<uint8_t> input(corv::letter_request::kMinSize, 0);
+  corv::store_le32(input.data() + corv::letter_request::kDriveId.offset, drive_id);
+  input[corv::letter_request::kLetter.offset] = uint8_t(letter);
+  return call(client, frame(corv::IOCTL_VDRIVE_SET_LETTER, input, 0));
+}
+
 std::optional<corv::DRIVE_INFO> query_drive(ControlClient& client, uint32_t drive_id) {
   AnswerFrame a = call(client, frame(corv::IOCTL_VDRIVE_QUERY, u32_bytes(drive_id), 1040));
   if (a.status != corv::STATUS_SUCCESS) return std::nullopt;

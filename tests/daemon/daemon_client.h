@@ -26,6 +26,8 @@ AnswerFrame set_count(ControlClient& client, uint32_t count);
 std::optional<corv::DRIVE_INFO> query_drive(ControlClient& client, uint32_t drive_id);
 AnswerFrame mount_path(ControlClient& client, uint32_t drive_id, const std::string& path);
 AnswerFrame unmount(ControlClient& client, uint32_t drive_id);
+// IOCTL_VDRIVE_SET_LETTER; `letter` 0 removes the drive's letter.
+AnswerFrame set_letter(ControlClient& client, uint32_t drive_id, char letter);
 
 // Pass-through. Buffered form: record, 32 sense bytes, then the data, all in
 // the system buffer. Direct form: record and sense in the system buffer, the

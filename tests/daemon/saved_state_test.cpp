@@ -9,6 +9,7 @@
 
 #include "shared/records/control_codes.h"
 #include "tests/daemon/daemon_fixture.h"
+#include "tests/daemon/read_only_folder.h"
 
 namespace ondrel::daemon_test {
 namespace {
@@ -19,6 +20,16 @@ using namespace std::chrono_literals;
 std::string parameters_folder(const std::string& state_dir) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(state_dir)) {
     if (entry.path().filename() == "v.0") return entry.path().parent_path().string();
+  }
+  return {};
+}
+
+// The folder of the mount manager's kept letters (where "v.\DosDevices\X:" live).
+std::string kept_letters_folder(const std::string& state_dir) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(state_dir)) {
+    if (entry.path().filename().string().rfind("v.\\DosDevices\\", 0) == 0) {
+      return entry.path().parent_path().string();
+    }
   }
   return {};
 }
@@ -65,6 +76,92 @@ TEST_F(DaemonTest, FailedSaveIsReportedAndTheNextSaveWritesEveryDrive) {
   ASSERT_EQ(ids.size(), 2u) << "slot 1 has its record again";
   EXPECT_EQ(drive_path(client(), ids[0]), std::nullopt);
   EXPECT_EQ(drive_path(client(), ids[1]), other);
+}
+
+// Removing a drive deletes its saved values; when the deletion fails the
+// request says so, the drive is gone anyway, and the next save that succeeds
+// deletes them, so that the drive does not come back at the next start.
+TEST_F(DaemonTest, DriveCountDecreaseWhoseValuesCannotBeDeletedIsReportedAndMended) {
+  ASSERT_EQ(set_count(client(), 3).status, corv::STATUS_SUCCESS);
+  const std::string folder = parameters_folder(daemon().state_dir());
+  ASSERT_FALSE(folder.empty());
+  {
+    ReadOnlyFolder read_only(folder);
+    if (!read_only.ok()) GTEST_SKIP() << "cannot make " << folder << " read-only here";
+    EXPECT_EQ(set_count(client(), 1).status, corv::STATUS_UNEXPECTED_IO_ERROR);
+    EXPECT_EQ(list_drives(client()).size(), 1u) << "the change stays in effect";
+    for (const char* value : {"\"1\" of drive slot 1", "\"2\" of drive slot 2"}) {
+      EXPECT_NE(daemon().log().find(std::string("could not delete the value ") + value + " from " + folder + "/v."),
+                std::string::npos)
+          << daemon().log();
+    }
+  }
+  // Writable again: a mount's save deletes the stale records too.
+  ASSERT_EQ(mount_path(client(), first_drive_id(), iso_path()).status, corv::STATUS_SUCCESS);
+  restart();
+  EXPECT_EQ(list_drives(client()).size(), 1u);
+  EXPECT_EQ(drive_path(client(), first_drive_id()), iso_path());
+}
+
+TEST_F(DaemonTest, LetterChangeWhoseLetterCannotBeSavedIsReportedAndStaysInEffect) {
+  const uint32_t id = first_drive_id();
+  std::optional<corv::DRIVE_INFO> before = query_drive(client(), id);
+  ASSERT_TRUE(before.has_value());
+  ASSERT_EQ(before->letter, 'D');
+  const std::string folder = kept_letters_folder(daemon().state_dir());
+  ASSERT_FALSE(folder.empty());
+  ReadOnlyFolder read_only(folder);
+  if (!read_only.ok()) GTEST_SKIP() << "cannot make " << folder << " read-only here";
+  EXPECT_EQ(set_letter(client(), id, 'K').status, corv::STATUS_UNEXPECTED_IO_ERROR);
+  std::optional<corv::DRIVE_INFO> after = query_drive(client(), id);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->letter, 'K') << "the change stays in effect";
+  for (char letter : {'D', 'K'}) {
+    EXPECT_NE(daemon().log().find(std::string("could not save the letter ") + letter + ": of drive slot 0 to " +
+                                  folder),
+              std::string::npos)
+        << daemon().log();
+  }
+  // K was never kept, so removing it has nothing to save.
+  EXPECT_EQ(set_letter(client(), id, 0).status, corv::STATUS_SUCCESS);
+  after = query_drive(client(), id);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->letter, 0);
+}
+
+// SEND KEY whose region state cannot be saved: the initiator sees a write
+// error, the new state is in effect, and the next save that succeeds stores it.
+TEST_F(DaemonTest, RegionChangeWhoseSaveFailsEndsInAWriteErrorAndIsSavedLater) {
+  const std::string folder = parameters_folder(daemon().state_dir());
+  ASSERT_FALSE(folder.empty());
+  std::vector<uint8_t> send_key(12, 0);
+  send_key[0] = 0xA3;
+  send_key[9] = 8;   // parameter list length
+  send_key[10] = 6;  // key format: RPC structure
+  std::vector<uint8_t> report_key(12, 0);
+  report_key[0] = 0xA4;
+  report_key[9] = 8;   // allocation length
+  report_key[10] = 8;  // key format: RPC state
+  {
+    ReadOnlyFolder read_only(folder);
+    if (!read_only.ok()) GTEST_SKIP() << "cannot make " << folder << " read-only here";
+    PassThroughResult r = pass_through(client(), PassThroughCall{send_key, 8, 0, {0, 6, 0, 0, 0xFE, 0, 0, 0}});
+    ASSERT_EQ(r.answer.status, corv::STATUS_SUCCESS);
+    EXPECT_EQ(r.record.scsi_status, 2) << "CHECK CONDITION";
+    ASSERT_GE(r.sense.size(), 14u);
+    EXPECT_EQ(r.sense[2] & 0x0F, 0x03) << "MEDIUM ERROR";
+    EXPECT_EQ(r.sense[12], 0x0C) << "WRITE ERROR";
+    EXPECT_EQ(r.sense[13], 0x00);
+    EXPECT_NE(daemon().log().find("could not save the value \"0_Properties\" of drive slot 0 to " + folder),
+              std::string::npos)
+        << daemon().log();
+    r = pass_through(client(), PassThroughCall{report_key, 8});
+    EXPECT_EQ(r.data, (std::vector<uint8_t>{0, 6, 0, 0, 0x65, 0xFE, 1, 0})) << "the change stays in effect";
+  }
+  ASSERT_EQ(mount_path(client(), first_drive_id(), iso_path()).status, corv::STATUS_SUCCESS);
+  restart();
+  PassThroughResult r = pass_through(client(), PassThroughCall{report_key, 8});
+  EXPECT_EQ(r.data, (std::vector<uint8_t>{0, 6, 0, 0, 0x65, 0xFE, 1, 0}));
 }
 
 TEST_F(DaemonTest, Latin1ImagePathMountsReadsAndComesBackByteForByte) {

@@ -117,6 +117,65 @@ int Initiator::task_management(int function, uint32_t referenced_itt, uint32_t r
   return state.response;
 }
 
+namespace {
+
+void started_done(iscsi_context*, int status, void* command_data, void* private_data) {
+  auto* started = static_cast<Initiator::Started*>(private_data);
+  started->answered = true;
+  started->outcome.transported = status != SCSI_STATUS_ERROR && status != SCSI_STATUS_CANCELLED;
+  auto* task = static_cast<scsi_task*>(command_data);
+  if (task == nullptr) return;
+  started->outcome.status = task->status;
+  started->outcome.sense_key = task->sense.key;
+  started->outcome.ascq = task->sense.ascq;
+  if (task->datain.data != nullptr && task->datain.size > 0) {
+    started->outcome.data.assign(task->datain.data, task->datain.data + task->datain.size);
+  }
+  scsi_free_scsi_task(task);
+}
+
+void ping_done(iscsi_context*, int status, void*, void* private_data) {
+  *static_cast<int*>(private_data) = status == SCSI_STATUS_GOOD ? 1 : -1;
+}
+
+}  // namespace
+
+Initiator::Started* Initiator::start(const std::vector<uint8_t>& cdb, Direction direction, uint32_t length) {
+  std::vector<uint8_t> cdb_copy = cdb;
+  const int xfer = direction == Direction::kIn ? SCSI_XFER_READ : direction == Direction::kOut ? SCSI_XFER_WRITE
+                                                                                               : SCSI_XFER_NONE;
+  scsi_task* task = scsi_create_task(int(cdb_copy.size()), cdb_copy.data(), xfer, int(length));
+  if (task == nullptr) return nullptr;
+  auto started = std::make_unique<Started>();
+  if (iscsi_scsi_command_async(context_, 0, task, started_done, nullptr, started.get()) != 0) {
+    scsi_free_scsi_task(task);
+    return nullptr;
+  }
+  started->itt = task->itt;
+  started->cmd_sn = task->cmdsn;
+  started_.push_back(std::move(started));
+  // Until the PDU is on its way the target cannot see it.
+  pump(0);
+  return started_.back().get();
+}
+
+bool Initiator::ping() {
+  int answered = 0;
+  if (iscsi_nop_out_async(context_, ping_done, nullptr, 0, &answered) != 0) return false;
+  pump(20000, [](void* argument) { return *static_cast<int*>(argument) != 0; }, &answered);
+  return answered == 1;
+}
+
+void Initiator::pump(int milliseconds, bool (*until)(void*), void* argument) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    if (until != nullptr && until(argument)) return;
+    pollfd fd{iscsi_get_fd(context_), short(iscsi_which_events(context_)), 0};
+    if (::poll(&fd, 1, 20) < 0) return;
+    if (iscsi_service(context_, fd.revents) < 0) return;
+  } while (std::chrono::steady_clock::now() < deadline);
+}
+
 std::vector<uint8_t> read10_cdb(uint32_t lba, uint16_t blocks) {
   return {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0,
           uint8_t(blocks >> 8), uint8_t(blocks), 0};

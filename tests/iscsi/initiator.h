@@ -2,6 +2,7 @@
 // A libiscsi initiator (the Debian library, linked as C) for the end-to-end
 // tests: one context per session, closed with the object.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +50,27 @@ class Initiator {
   // Task management; the response code, or -1 when it failed.
   int task_management(int function, uint32_t referenced_itt = 0xFFFFFFFF, uint32_t ref_cmd_sn = 0, int lun = 0);
 
+  // A command sent without waiting for its answer; `answered` and `outcome`
+  // are filled in by pump() once the answer arrives.
+  struct Started {
+    uint32_t itt = 0;
+    uint32_t cmd_sn = 0;
+    bool answered = false;
+    Outcome outcome;
+  };
+  // Null when it could not be sent. The object must outlive the context's use
+  // of it (it is kept until the initiator is destroyed).
+  Started* start(const std::vector<uint8_t>& cdb, Direction direction, uint32_t length);
+  // A NOP-Out answered: the target has handled every PDU sent before it.
+  bool ping();
+  // Serves the connection for up to `milliseconds`, or until `until` holds.
+  void pump(int milliseconds, bool (*until)(void*) = nullptr, void* argument = nullptr);
+
   iscsi_context* context() { return context_; }
 
  private:
   iscsi_context* context_ = nullptr;
+  std::vector<std::unique_ptr<Started>> started_;
 };
 
 std::vector<uint8_t> read10_cdb(uint32_t lba, uint16_t blocks);

@@ -70,7 +70,7 @@ NTSTATUS create_drive_at(BusContext& bus, uint32_t drive_id, std::optional<uint3
 
   // The region state is saved the moment SEND KEY changes it (under the drive
   // lock, which the record writer does not take).
-  drive.drive.save_properties = [&drive](DriveContext& context) { write_properties_record(drive, context.rpc); };
+  drive.drive.save_properties = [&drive](DriveContext& context) { return write_properties_record(drive, context.rpc); };
   write_target_keys(drive, /*with_empty_record=*/!wanted);
   device->clear_flags(corv::platform::device_flag::kDeviceInitializing);
   request_bus_relations(bus);

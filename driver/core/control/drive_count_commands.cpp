@@ -6,6 +6,7 @@
 #include "driver/core/control/request_buffers.h"
 #include "driver/core/control/vdrive_commands.h"
 #include "driver/core/persist/drive_records.h"
+#include "driver/core/persist/persistence.h"
 #include "shared/records/control_records.h"
 #include "shared/records/endian.h"
 
@@ -55,15 +56,20 @@ NTSTATUS vdrive_set_count(BusContext& bus, corv::platform::Request& request) {
     if (create_drive(bus, allocate_drive_id(*bus.driver)) != corv::STATUS_SUCCESS) break;
   }
   // Shrinking takes the drives in the highest slots away; the platform removes
-  // each one marked absent, and its removal deletes its saved values.
+  // each one marked absent later, on its own thread, and that removal deletes
+  // its saved values. They are deleted here first, while the slot is still the
+  // drive's, so that this request learns whether they could be.
   for (; present > requested; --present) {
     DriveRef drive = highest_present_drive(bus);
-    if (!drive || mark_drive_absent(bus, drive->drive_id()) != corv::STATUS_SUCCESS) break;
+    if (!drive) break;
+    delete_drive_values(*drive);
+    if (mark_drive_absent(bus, drive->drive_id()) != corv::STATUS_SUCCESS) break;
   }
 
   corv::store_le32(out.data(), count_present_drives(bus));
-  // The new drives exist either way; a record of theirs that could not be
-  // saved is what the request reports.
+  // The new count is in effect either way; a record of a new drive that could
+  // not be saved, or of a removed one that could not be deleted, is what the
+  // request reports.
   if (bus.driver->save_failures.load() != failures_before) {
     return finish_request(request, bus.driver->last_save_failure.load(), 4);
   }

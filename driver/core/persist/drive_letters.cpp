@@ -1,5 +1,7 @@
 // Drive letters through the platform's mount manager. The driver stores no
 // letters itself: the mount manager keeps them.
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "driver/platform/io/device_control.h"
 #include "driver/platform/kernel.h"
 #include "driver/platform/mount/mount_manager.h"
+#include "shared/hive/file_hive.h"
 #include "shared/text/utf16.h"
 
 namespace ondrel {
@@ -103,11 +106,28 @@ corv::NTSTATUS change_drive_letter(DriveRecord& drive, char letter) {
   status = corv::STATUS_SUCCESS;
   // The failure of this second look is ignored: it only finds a letter to delete.
   if (current == 0) current = query_letter(*manager, cdrom_number, kLetterChangeAnswerSize);
+  // The mount manager answers STATUS_UNEXPECTED_IO_ERROR when it changed the
+  // link but could not keep the change in its saved letters: the change goes
+  // on, and the request reports the failed save at the end.
+  NTSTATUS unsaved = corv::STATUS_SUCCESS;
+  auto note_unsaved = [&](char changed) {
+    if (status != corv::STATUS_UNEXPECTED_IO_ERROR) return;
+    const corv::platform::WriteFailure& failure = corv::platform::last_write_failure();
+    const std::string where = failure.path.empty() ? "the state folder" : failure.path;
+    const std::string reason = failure.error != 0 ? std::strerror(failure.error) : "the registry refused it";
+    std::fprintf(stderr,
+                 "ondrel: could not save the letter %c: of drive slot %u to %s: %s; the change stays in effect "
+                 "until the daemon stops\n",
+                 changed, unsigned(drive.slot()), where.c_str(), reason.c_str());
+    if (corv::nt_success(unsaved)) unsaved = save_failure_status(status, failure.error);
+    status = corv::STATUS_SUCCESS;
+  };
   if (current != 0) {
     MountPoint criteria;
     criteria.symbolic_link = MountManager::letter_link(current);
     status = send_to_mount_manager(*manager, corv::platform::IOCTL_MOUNTMGR_DELETE_POINTS,
                                    corv::platform::build_mount_point_input(criteria), kLetterChangeAnswerSize);
+    note_unsaved(current);
   }
   if (corv::nt_success(status) && letter != 0) {
     status = send_to_mount_manager(
@@ -115,8 +135,9 @@ corv::NTSTATUS change_drive_letter(DriveRecord& drive, char letter) {
         corv::platform::build_create_point_input(MountManager::letter_link(letter),
                                                  corv::platform::CdromClass::device_name(cdrom_number)),
         0);
+    note_unsaved(letter);
   }
-  return status;
+  return corv::nt_success(status) ? unsaved : status;
 }
 
 }  // namespace ondrel

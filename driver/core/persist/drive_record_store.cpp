@@ -21,6 +21,22 @@ namespace {
 using corv::platform::REG_BINARY;
 using corv::platform::RegistryKey;
 
+// Logs a value of the slot that could not be written (`deleted`: removed) with
+// the file and the reason, and returns the status the request reports.
+NTSTATUS log_failure(uint32_t slot, const std::string& name, bool deleted, NTSTATUS status,
+                     const corv::platform::WriteFailure& failure) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", unsigned(status));
+  const std::string where = failure.path.empty() ? "the state folder" : failure.path;
+  const std::string reason = failure.error != 0 ? std::strerror(failure.error) : std::string("status ") + code;
+  std::fprintf(stderr,
+               "ondrel: could not %s the value \"%s\" of drive slot %u %s %s: %s; the change stays in effect "
+               "until the daemon stops\n",
+               deleted ? "delete" : "save", name.c_str(), unsigned(slot), deleted ? "from" : "to", where.c_str(),
+               reason.c_str());
+  return save_failure_status(status, failure.error);
+}
+
 // Writes one value; on failure logs the value, the file and the reason.
 NTSTATUS write_logged(DriveRecord& drive, const std::string& name, const std::vector<uint8_t>& bytes) {
   // A driver without a parameters key (the old platform) saves nothing, by design.
@@ -33,15 +49,32 @@ NTSTATUS write_logged(DriveRecord& drive, const std::string& name, const std::ve
     if (!corv::nt_success(status)) failure = corv::platform::last_write_failure();
   }
   if (corv::nt_success(status)) return status;
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", unsigned(status));
-  const std::string where = failure.path.empty() ? "the state folder" : failure.path;
-  const std::string reason = failure.error != 0 ? std::strerror(failure.error) : std::string("status ") + code;
-  std::fprintf(stderr,
-               "ondrel: could not save the value \"%s\" of drive slot %u to %s: %s; the change stays in effect "
-               "until the daemon stops\n",
-               name.c_str(), unsigned(drive.slot()), where.c_str(), reason.c_str());
-  return save_failure_status(status, failure.error);
+  return log_failure(drive.slot(), name, /*deleted=*/false, status, failure);
+}
+
+// Counts a failed save, so that the next save that succeeds writes every
+// drive's values again and the request that caused it can report it.
+void remember_failure(DriverGlobals& driver, NTSTATUS status) {
+  driver.records_unsaved = true;
+  driver.last_save_failure = status;
+  driver.save_failures++;
+}
+
+// Deletes "%d" and "%d_Properties" of `slot`; a value that is not there is
+// no failure. Returns the first failure (logged), else success.
+NTSTATUS delete_slot_values(DriverGlobals& driver, uint32_t slot) {
+  std::optional<std::string> path = parameters_key_path(driver);
+  if (!path) return corv::STATUS_SUCCESS;
+  corv::platform::Registry& registry = driver.kernel->registry();
+  NTSTATUS first_failure = corv::STATUS_SUCCESS;
+  for (const std::string& name : {drive_record_value_name(slot), properties_value_name(slot)}) {
+    const NTSTATUS status = registry.delete_value(*path, name);
+    if (corv::nt_success(status) || status == corv::STATUS_OBJECT_NAME_NOT_FOUND) continue;
+    const NTSTATUS reported =
+        log_failure(slot, name, /*deleted=*/true, status, corv::platform::last_write_failure());
+    if (corv::nt_success(first_failure)) first_failure = reported;
+  }
+  return first_failure;
 }
 
 // The record for the drive's current image. REQUIRES: drive lock held.
@@ -88,11 +121,18 @@ NTSTATUS rewrite_all_after_failure(DriveRecord& saved) {
       if (!corv::nt_success(status) && corv::nt_success(first_failure)) first_failure = status;
     }
   }
-  if (!corv::nt_success(first_failure)) {
-    driver.records_unsaved = true;
-    driver.last_save_failure = first_failure;
-    driver.save_failures++;
+  // Values of slots that no present drive holds any more (a removal whose
+  // deletion failed). Under the bus lock, so that a drive taking a free slot
+  // meanwhile writes its record after this deletion, never before it.
+  if (BusContext* bus = saved.parent.load()) {
+    std::lock_guard<std::mutex> guard(bus->lock);
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+      if (bus->slots[slot] && bus->slots[slot]->present) continue;
+      const NTSTATUS status = delete_slot_values(driver, slot);
+      if (!corv::nt_success(status) && corv::nt_success(first_failure)) first_failure = status;
+    }
   }
+  if (!corv::nt_success(first_failure)) remember_failure(driver, first_failure);
   return first_failure;
 }
 
@@ -103,9 +143,7 @@ NTSTATUS write_value(DriveRecord& drive, const std::string& name, const std::vec
                      bool rewrite = true) {
   const NTSTATUS status = write_logged(drive, name, bytes);
   if (!corv::nt_success(status)) {
-    drive.driver->records_unsaved = true;
-    drive.driver->last_save_failure = status;
-    drive.driver->save_failures++;
+    remember_failure(*drive.driver, status);
     return status;
   }
   return rewrite ? rewrite_all_after_failure(drive) : status;
@@ -160,12 +198,10 @@ NTSTATUS save_properties(DriveRecord& drive) {
                      encode_properties_record(drive.driver->record_schedules, rpc));
 }
 
-void delete_drive_values(DriveRecord& drive) {
-  std::optional<std::string> path = parameters_key_path(*drive.driver);
-  if (!path) return;
-  corv::platform::Registry& registry = drive.driver->kernel->registry();
-  registry.delete_value(*path, drive_record_value_name(drive.slot()));
-  registry.delete_value(*path, properties_value_name(drive.slot()));
+NTSTATUS delete_drive_values(DriveRecord& drive) {
+  const NTSTATUS status = delete_slot_values(*drive.driver, drive.slot());
+  if (!corv::nt_success(status)) remember_failure(*drive.driver, status);
+  return status;
 }
 
 }  // namespace ondrel

@@ -9,8 +9,10 @@
 // reason, and the save returns the status the request that made the change
 // reports (save_failure_status). The change itself stays in effect. After
 // such a failure, the next save that succeeds writes every present drive's
-// records again, so the saved state never mixes old and new records of
-// different drives. Mount manager failures are not reported.
+// records again and deletes those of slots no present drive holds, so the
+// saved state never mixes old and new records of different drives. A letter
+// change whose letter the mount manager could not keep is reported the same
+// way (change_drive_letter).
 #include <cstdint>
 
 #include "shared/records/ntstatus.h"
@@ -51,7 +53,9 @@ char get_drive_letter(DriveRecord& drive);
 // letter): deletes the current letter's mount point, then creates the new one.
 // Succeeds at once when the letter is the current one. Returns the status of
 // the last mount manager request; STATUS_INVALID_PARAMETER when the drive's
-// CD-ROM device cannot be found. The letter value itself is checked by the
+// CD-ROM device cannot be found. A change made whose letter the mount manager
+// could not save is logged and answered with save_failure_status; the new
+// letter stays. The letter value itself is checked by the
 // caller.
 NTSTATUS change_drive_letter(DriveRecord& drive, char letter);
 

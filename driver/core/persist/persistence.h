@@ -25,8 +25,11 @@ NTSTATUS save_empty_drive_record(DriveRecord& drive);
 // Writes "%d_Properties" from `rpc`. Takes no lock (SEND KEY calls it with the
 // drive lock held).
 NTSTATUS write_properties_record(DriveRecord& drive, const RpcState& rpc);
-// Deletes "%d" and "%d_Properties" of the drive's slot.
-void delete_drive_values(DriveRecord& drive);
+// Deletes "%d" and "%d_Properties" of the drive's slot. A deletion that fails
+// is logged and counted like a failed save (drive_records.h), and its status is
+// returned; the next save that succeeds deletes the values again. Writes no
+// other drive's values, so it may run under the bus lock.
+NTSTATUS delete_drive_values(DriveRecord& drive);
 
 // Device map: the drive's Target and Logical Unit keys (with its INQUIRY
 // data), and with `with_empty_record` also an empty drive record.

@@ -19,12 +19,19 @@
 //
 // Thread safety: all functions are safe for concurrent use. The list lock is
 // never held while a request executes or completes.
+//
+// Test seam: when the environment names a file in ONDREL_TEST_HOLD_QUEUE, no
+// request is taken off the list while that file exists, so that tests can
+// keep commands queued deterministically (to cancel or abort them); the
+// worker then looks for the file every kHoldPoll. Unset, nothing changes.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "driver/core/scsi/scsi_request.h"
@@ -65,6 +72,8 @@ class WakeEvent {
  public:
   void set();
   void wait();
+  // As wait(), but returns after `timeout` without a set too.
+  void wait_for(std::chrono::milliseconds timeout);
 
  private:
   std::mutex mutex_;
@@ -72,9 +81,11 @@ class WakeEvent {
   bool signalled_ = false;
 };
 
+inline constexpr std::chrono::milliseconds kHoldPoll{20};
+
 class RequestQueue {
  public:
-  RequestQueue() = default;
+  RequestQueue();
   ~RequestQueue();
   RequestQueue(const RequestQueue&) = delete;
   RequestQueue& operator=(const RequestQueue&) = delete;
@@ -102,6 +113,8 @@ class RequestQueue {
 
   void worker_loop();
   bool run_work_items();
+  // The test seam's file exists.
+  bool held() const;
   // Takes the record of `request` out of the list; null when it is not there.
   // REQUIRES: list_lock_ held.
   std::unique_ptr<SrbRecord> unlink_locked(const corv::platform::Request& request);
@@ -114,6 +127,7 @@ class RequestQueue {
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_{false};
   std::thread worker_;
+  std::string hold_path_;  // ONDREL_TEST_HOLD_QUEUE; empty when unset
 };
 
 // Entry of the class driver's request blocks (internal device control on a

@@ -83,7 +83,7 @@ void run_request_queue(RequestQueue& queue) {
     std::unique_ptr<SrbRecord> record;
     {
       std::lock_guard<std::mutex> lock(queue.list_lock_);
-      if (queue.requests_.empty()) break;
+      if (queue.requests_.empty() || queue.held()) break;
       record = std::move(queue.requests_.front());
       queue.requests_.pop_front();
     }

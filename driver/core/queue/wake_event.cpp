@@ -16,4 +16,10 @@ void WakeEvent::wait() {
   signalled_ = false;  // auto-reset: the wait consumes the signal
 }
 
+void WakeEvent::wait_for(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait_for(lock, timeout, [this] { return signalled_; });
+  signalled_ = false;
+}
+
 }  // namespace ondrel

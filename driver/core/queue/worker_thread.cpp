@@ -1,5 +1,8 @@
 // The worker thread: woken by the wake event, it runs the request list, then
 // every queued work item, until the stop flag is set at unload.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <new>
 #include <system_error>
 
@@ -7,7 +10,13 @@
 
 namespace ondrel {
 
+RequestQueue::RequestQueue() {
+  if (const char* hold = std::getenv("ONDREL_TEST_HOLD_QUEUE")) hold_path_ = hold;
+}
+
 RequestQueue::~RequestQueue() { stop_worker(); }
+
+bool RequestQueue::held() const { return !hold_path_.empty() && ::access(hold_path_.c_str(), F_OK) == 0; }
 
 NTSTATUS RequestQueue::start_worker() {
   if (worker_.joinable()) return corv::STATUS_SUCCESS;
@@ -29,7 +38,11 @@ void RequestQueue::stop_worker() {
 
 void RequestQueue::worker_loop() {
   while (!stop_.load()) {
-    wake_.wait();
+    if (hold_path_.empty()) {
+      wake_.wait();
+    } else {
+      wake_.wait_for(kHoldPoll);  // the seam's file may be gone by now
+    }
     run_request_queue(*this);
     while (run_work_items()) {
     }

@@ -19,6 +19,7 @@
 #include "driver/core/scsi/mode_pages.h"
 #include "driver/core/scsi/rpc_state.h"
 #include "driver/image/image_source.h"
+#include "shared/records/ntstatus.h"
 
 namespace ondrel {
 
@@ -73,10 +74,11 @@ class DriveContext {
   FeatureList features = initial_feature_list();
   RpcState rpc = rpc_state::kInitial;
 
-  // Saves the properties record (the RPC state) after SEND KEY changed it. Set
-  // by the owner; called with `lock` held, so it must not take it. Does nothing
-  // when empty.
-  std::function<void(DriveContext&)> save_properties;
+  // Saves the properties record (the RPC state) after SEND KEY changed it and
+  // returns the save's status (a failure is reported to the command; the new
+  // state stays). Set by the owner; called with `lock` held, so it must not
+  // take it. Does nothing when empty.
+  std::function<corv::NTSTATUS(DriveContext&)> save_properties;
 };
 
 // Stores the media state and the media event it implies: 1 raises "new media",

@@ -58,8 +58,13 @@ corv::NTSTATUS send_key(CommandContext& c) {
   const uint8_t mask = data[rpc_structure::kRegionMask.offset];
   c.drive.rpc[rpc_state::kRegionMask] = mask;
   c.drive.rpc[rpc_state::kTypeCounters] = mask == rpc_state::kNoRegion ? rpc_state::kNoRegionSet : rpc_state::kRegionSet;
-  if (c.drive.save_properties) c.drive.save_properties(c.drive);
   c.srb.data_transfer_length = 0;
+  // The new state is in effect either way (REPORT KEY shows it); a state that
+  // could not be stored is told to the initiator as a write error, since it
+  // would be lost at the next start.
+  if (c.drive.save_properties && !corv::nt_success(c.drive.save_properties(c.drive))) {
+    return c.fail(sense::kWriteError);
+  }
   return corv::STATUS_SUCCESS;
 }
 

@@ -21,6 +21,8 @@ inline constexpr SenseCode kIncompatibleFormat{0x02, 0x30, 0x02};  // cannot rea
 inline constexpr SenseCode kInvalidFieldInCdb{0x05, 0x24, 0x00};
 inline constexpr SenseCode kParameterListLength{0x05, 0x1A, 0x00};
 inline constexpr SenseCode kReadErrorStreaming{0x0B, 0x11, 0x11};  // loss of streaming
+// The drive's own non-volatile state (the region state) could not be stored.
+inline constexpr SenseCode kWriteError{0x03, 0x0C, 0x00};
 }  // namespace sense
 
 // Fixed-format sense data, of which the executor writes the first 14 bytes.

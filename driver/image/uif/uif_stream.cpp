@@ -1,11 +1,14 @@
 #include "driver/image/uif/uif_stream.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <optional>
 
 #include "driver/image/uif/kernel_file_byte_source.h"
 #include "shared/crypto/secure_clear.h"
+#include "shared/uif/block_record.h"
+#include "shared/uif/block_table.h"
 #include "shared/uif/key_derivation.h"
 
 namespace ondrel {
@@ -50,6 +53,8 @@ corv::UifStatus UifStream::open(KernelFile* file, uint16_t image_type, std::vect
 }
 
 void UifStream::release_container() {
+  partial_.reset();
+  last_record_ = 0;
   image_.reset();
   file_bytes_.reset();
 }
@@ -69,13 +74,59 @@ int64_t UifStream::size() const {
 uint32_t UifStream::read(int64_t offset, uint8_t* buffer, uint32_t length, uint32_t* bytes) {
   *bytes = 0;
   if (!image_ || offset < 0) return 1;
-  size_t done = 0;
-  // Why a read stopped does not matter here: the short count is the answer,
-  // and the sector layer above reports it as a read error.
-  const corv::UifStatus status = image_->read(uint64_t(offset), buffer, length, &done);
-  static_cast<void>(status);
-  *bytes = uint32_t(done);
+  // A read stops early, with the bytes so far, at the end of the stream, at a
+  // unit no record covers or at a block that cannot be had; the short count
+  // is the answer, and the sector layer above reports it as a read error.
+  const uint64_t size = image_->size();
+  uint64_t at_offset = uint64_t(offset);
+  if (at_offset >= size) return 0;
+  uint64_t remaining = std::min<uint64_t>(length, size - at_offset);
+  const uint64_t unit_size = image_->header().trailer.unit_size;
+  const corv::UifBlockTable& blocks = image_->blocks();
+  uint32_t done = 0;
+  while (remaining > 0) {
+    const size_t index = blocks.find(at_offset / unit_size, last_record_);
+    if (index == corv::kUifNoRecord) break;
+    const corv::UifBlockRecord& record = blocks[index];
+    const uint64_t block_start = uint64_t{record.first_unit} * unit_size;
+    const uint64_t block_length = uint64_t{record.unit_count} * unit_size;
+    const uint64_t at = at_offset - block_start;
+    if (at >= block_length) break;
+    const size_t n = size_t(std::min<uint64_t>(block_length - at, remaining));
+    if (!copy_from_block(index, block_start, at, buffer + done, n)) break;
+    last_record_ = index;
+    done += uint32_t(n);
+    at_offset += n;
+    remaining -= n;
+  }
+  *bytes = done;
   return 0;
+}
+
+bool UifStream::copy_from_block(size_t index, uint64_t block_start, uint64_t at, uint8_t* out, size_t n) {
+  const corv::UifBlockRecord& record = image_->blocks()[index];
+  constexpr uint32_t kCompressedStored = corv::uif_block::kFlagStored | corv::uif_block::kFlagCompressed;
+  const bool compressed = (record.flags & (kCompressedStored | corv::uif_block::kFlagZeroRun)) == kCompressedStored;
+  if (compressed && partial_.record() != index) {
+    partial_.reset();
+    std::vector<uint8_t> stored;
+    if (image_->read_stored_bytes(index, &stored) != corv::UifStatus::kOk) return false;
+    if (PartialBlock::streams(image_->header().method, stored)) {
+      const uint64_t length = uint64_t{record.unit_count} * image_->header().trailer.unit_size;
+      if (partial_.start(index, image_->header().method, std::move(stored), length) != corv::UifStatus::kOk) {
+        return false;
+      }
+    }
+  }
+  if (compressed && partial_.record() == index) {
+    if (partial_.decode_to(at + n) != corv::UifStatus::kOk) return false;
+    partial_.copy_out(at, out, n);
+    return true;
+  }
+  // Raw blocks, zero runs and payloads decoded whole: the container's reader.
+  size_t got = 0;
+  static_cast<void>(image_->read(block_start + at, out, n, &got));
+  return got == n;
 }
 
 }  // namespace ondrel

@@ -4,6 +4,11 @@
 // state, the block table and the one cached decoded block, read through the
 // source's open KernelFile.
 //
+// Compressed blocks are decoded only as far as reads reach into them
+// (partial_block.h): the last such block stays, with how far it is decoded,
+// so that the next read in it continues from there. Raw blocks and zero runs
+// go through the container's own one-block cache.
+//
 // Lifetime: set_password (optional) -> open -> read ... -> close. A password
 // serves the next open only: close forgets it, so a protected file needs it
 // again before every open. release_container drops everything but the
@@ -15,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "driver/image/uif/partial_block.h"
 #include "shared/crypto/des.h"
 #include "shared/uif/uif_image.h"
 #include "shared/uif/uif_status.h"
@@ -63,11 +69,17 @@ class UifStream {
   uint32_t read(int64_t offset, uint8_t* buffer, uint32_t length, uint32_t* bytes);
 
  private:
+  // Copies `n` bytes at position `at` of record `index`'s block, which
+  // starts at stream offset `block_start`; false when they cannot be had.
+  bool copy_from_block(size_t index, uint64_t block_start, uint64_t at, uint8_t* out, size_t n);
+
   bool has_password_ = false;
   corv::DesSchedules password_{};
   // Declared before image_: the image reads through it and goes first.
   std::unique_ptr<KernelFileByteSource> file_bytes_;
   std::unique_ptr<corv::UifImage> image_;
+  PartialBlock partial_;
+  size_t last_record_ = 0;  // where the next record lookup starts
 };
 
 }  // namespace ondrel

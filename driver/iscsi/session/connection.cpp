@@ -57,6 +57,7 @@ Connection::Connection(int fd, TargetContext& context) : fd_(fd), context_(conte
 
 Connection::~Connection() {
   cancel_all_and_wait();
+  if (on_board_) context_.sessions->leave(this);
   if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
@@ -66,8 +67,14 @@ void Connection::run() {
   context_.log(std::string(discovery_ ? "discovery session" : "session on " + target_name(drive_id_)) +
                " opened by " + initiator_name_);
   if (drive_) media_seen_ = media_now();
+  if (!discovery_ && context_.sessions != nullptr) {
+    context_.sessions->join(this, drive_id_, wake_fd_);
+    on_board_ = true;
+  }
   serve();
   cancel_all_and_wait();
+  if (on_board_) context_.sessions->leave(this);
+  on_board_ = false;
 }
 
 void Connection::serve() {
@@ -76,6 +83,10 @@ void Connection::serve() {
   Pdu pdu;
   for (;;) {
     if (!answer_completed()) return;
+    if (on_board_) {
+      context_.sessions->settle_posted(this, [this](const ResetNotice& notice) { settle_reset(notice); });
+      if (socket_failed_) return;
+    }
     const auto now = Clock::now();
     if (!ping_due(now)) return;
     if (!discovery_ && now >= next_presence_check_) {
@@ -306,7 +317,7 @@ Connection::Flow Connection::logout_request(const Pdu& pdu) {
     // executing ones awaited, and none of them answered any more.
     std::vector<uint32_t> itts;
     for (const auto& [itt, task] : tasks_) itts.push_back(itt);
-    end_tasks(itts, true);
+    end_tasks(itts, Ending::kSilent);
   }
   Pdu answer = make_answer(opcode::kLogoutResponse, bhs::kFinalBit, pdu.itt());
   set_field(answer.bhs.data(), logout::kResponse, response);

@@ -30,6 +30,7 @@
 #include "driver/iscsi/pdu/pdu.h"
 #include "driver/iscsi/pdu/pdu_io.h"
 #include "driver/iscsi/scsi/drive_command.h"
+#include "driver/iscsi/session/session_board.h"
 #include "driver/iscsi/target/target_config.h"
 
 namespace corv::iscsi {
@@ -44,6 +45,7 @@ struct TargetContext {
   int stop_fd = -1;                                // readable once the target stops
   std::function<uint16_t()> next_tsih;             // session handles, never 0
   std::function<void(const std::string&)> log;     // one line, no secrets
+  SessionBoard* sessions = nullptr;                // the sessions a reset reaches
 };
 
 class Connection {
@@ -101,14 +103,25 @@ class Connection {
   bool answer_task(Task& task);
   bool send_status(Task& task, uint8_t status, std::span<const uint8_t> data, uint32_t transferred,
                    std::span<const uint8_t> sense);
+  // How end_tasks tells the initiator.
+  enum class Ending {
+    kSilent,         // nothing (the connection ends)
+    kFinishedOnly,   // answers of tasks that ran to their end; the cancelled
+                     // ones end without a response (this session's own
+                     // abort or reset)
+    kAbortedStatus,  // as kFinishedOnly, and TASK ABORTED status for every
+                     // other one (a reset from another session)
+  };
   // Ends the given tasks: those still queued are cancelled, those executing
-  // awaited. Answers of tasks that completed normally are sent first unless
-  // `silent`. Returns false when the socket failed.
-  bool end_tasks(const std::vector<uint32_t>& itts, bool silent);
+  // awaited. Returns false when the socket failed.
+  bool end_tasks(const std::vector<uint32_t>& itts, Ending ending);
   void cancel_all_and_wait();
-  // Notes a medium change since the last command; true when `operation`
-  // must be answered with the unit attention instead.
-  bool unit_attention_due(uint8_t operation);
+  // A reset from another session reached this one: ends every task with
+  // TASK ABORTED and keeps the unit attention for the next command.
+  void settle_reset(const ResetNotice& notice);
+  // Notes a medium change since the last command; the sense of the unit
+  // attention `operation` must be answered with instead, or empty.
+  std::vector<uint8_t> unit_attention_due(uint8_t operation);
   struct MediaSeen {
     const void* image = nullptr;
     uint8_t state = 0;
@@ -136,6 +149,10 @@ class Connection {
   // waiting for the session's next command.
   MediaSeen media_seen_;
   bool unit_attention_ = false;
+  // A reset's unit attention, reported before the medium's.
+  std::optional<ResetNotice> reset_attention_;
+  bool on_board_ = false;     // joined context_.sessions
+  bool socket_failed_ = false;  // an answer sent while settling a reset failed
 
   // Text answer still to be sent in parts (SendTargets longer than one PDU).
   std::vector<uint8_t> text_rest_;

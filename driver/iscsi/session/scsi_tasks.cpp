@@ -18,6 +18,7 @@ constexpr uint32_t kMaxTransfer = 16u << 20;
 
 constexpr uint8_t kGood = 0x00;
 constexpr uint8_t kCheckCondition = 0x02;
+constexpr uint8_t kTaskAborted = 0x40;
 
 bool before(uint32_t a, uint32_t b) { return int32_t(a - b) < 0; }
 
@@ -120,8 +121,7 @@ Connection::Flow Connection::scsi_command(Pdu& pdu) {
     return send_status(*task, own->scsi_status, own->data, uint32_t(own->data.size()), own->sense) ? Flow::kGoOn
                                                                                                  : Flow::kEnd;
   }
-  if (unit_attention_due(task->cdb[0])) {
-    const std::vector<uint8_t> sense = fixed_sense(0x06, 0x28, 0x00);
+  if (const std::vector<uint8_t> sense = unit_attention_due(task->cdb[0]); !sense.empty()) {
     return send_status(*task, kCheckCondition, {}, 0, sense) ? Flow::kGoOn : Flow::kEnd;
   }
   if ((reads && writes) || task->expected > kMaxTransfer) {
@@ -152,10 +152,11 @@ Connection::MediaSeen Connection::media_now() {
   return MediaSeen{drive_->drive.image, drive_->drive.media_state};
 }
 
-bool Connection::unit_attention_due(uint8_t operation) {
+std::vector<uint8_t> Connection::unit_attention_due(uint8_t operation) {
   // A physical drive keeps a unit attention per initiator: a medium that
   // became ready since this session's last command is reported once, to
-  // the first command that MMC does not exempt.
+  // the first command that MMC does not exempt. A reset's attention comes
+  // first (it has the higher priority); the medium's waits for the next one.
   const MediaSeen now = media_now();
   if (!(now == media_seen_)) {
     media_seen_ = now;
@@ -163,11 +164,14 @@ bool Connection::unit_attention_due(uint8_t operation) {
   }
   constexpr uint8_t kExempt[] = {0x12 /* INQUIRY */, 0x03 /* REQUEST SENSE */,
                                  0x4A /* GET EVENT STATUS NOTIFICATION */, 0x46 /* GET CONFIGURATION */};
-  if (!unit_attention_ || std::find(std::begin(kExempt), std::end(kExempt), operation) != std::end(kExempt)) {
-    return false;
+  if (std::find(std::begin(kExempt), std::end(kExempt), operation) != std::end(kExempt)) return {};
+  if (reset_attention_) {
+    const ResetNotice notice = *std::exchange(reset_attention_, std::nullopt);
+    return fixed_sense(0x06, notice.asc, notice.ascq);
   }
+  if (!unit_attention_) return {};
   unit_attention_ = false;
-  return true;
+  return fixed_sense(0x06, 0x28, 0x00);  // not ready to ready change, medium may have changed
 }
 
 bool Connection::send_r2t(Task& task) {
@@ -376,31 +380,41 @@ bool Connection::send_status(Task& task, uint8_t status, std::span<const uint8_t
   return send(response, segment_bytes);
 }
 
-bool Connection::end_tasks(const std::vector<uint32_t>& itts, bool silent) {
-  std::vector<std::unique_ptr<Task>> ending;
+bool Connection::end_tasks(const std::vector<uint32_t>& itts, Ending ending) {
+  std::vector<std::unique_ptr<Task>> ending_tasks;
+  std::vector<std::unique_ptr<Task>> unsubmitted;
   for (uint32_t itt : itts) {
     const auto found = tasks_.find(itt);
     if (found == tasks_.end()) continue;
     std::unique_ptr<Task> task = std::move(found->second);
     tasks_.erase(found);
     // A task still collecting data never reached the drive: it just ends.
-    if (task->submitted) ending.push_back(std::move(task));
+    (task->submitted ? ending_tasks : unsubmitted).push_back(std::move(task));
   }
-  for (auto& task : ending) task->command->cancel();
+  for (auto& task : ending_tasks) task->command->cancel();
   {
     std::unique_lock<std::mutex> lock(completion_mutex_);
     completion_cv_.wait(lock, [&] {
-      return std::all_of(ending.begin(), ending.end(), [](const auto& task) { return task->completed; });
+      return std::all_of(ending_tasks.begin(), ending_tasks.end(), [](const auto& task) { return task->completed; });
     });
   }
+  if (ending == Ending::kSilent) return true;
   bool ok = true;
-  for (auto& task : ending) {
-    // One that ran to its end before the cancel reached it is answered, so
-    // the initiator sees its result before the task management response.
-    if (!silent && ok && task->command->result().status != STATUS_CANCELLED) {
+  for (auto& task : ending_tasks) {
+    if (!ok) break;
+    if (task->command->result().status != STATUS_CANCELLED) {
+      // One that ran to its end before the cancel reached it is answered, so
+      // the initiator sees its result before the task management response.
       // A split read keeps what its finished pieces brought.
       if (task->split) gather_piece(*task);
       ok = answer_task(*task);
+    } else if (ending == Ending::kAbortedStatus) {
+      ok = send_status(*task, kTaskAborted, {}, 0, {});
+    }
+  }
+  if (ending == Ending::kAbortedStatus) {
+    for (auto& task : unsubmitted) {
+      if (ok) ok = send_status(*task, kTaskAborted, {}, 0, {});
     }
   }
   return ok;
@@ -409,7 +423,14 @@ bool Connection::end_tasks(const std::vector<uint32_t>& itts, bool silent) {
 void Connection::cancel_all_and_wait() {
   std::vector<uint32_t> itts;
   for (const auto& [itt, task] : tasks_) itts.push_back(itt);
-  end_tasks(itts, true);
+  end_tasks(itts, Ending::kSilent);
+}
+
+void Connection::settle_reset(const ResetNotice& notice) {
+  std::vector<uint32_t> itts;
+  for (const auto& [itt, task] : tasks_) itts.push_back(itt);
+  if (!end_tasks(itts, Ending::kAbortedStatus)) socket_failed_ = true;
+  reset_attention_ = notice;
 }
 
 Connection::Flow Connection::task_management(const Pdu& pdu) {
@@ -418,6 +439,7 @@ Connection::Flow Connection::task_management(const Pdu& pdu) {
   const uint32_t lun = decode_lun(pdu.lun());
   uint8_t response = task_management::kFunctionComplete;
   std::vector<uint32_t> affected;
+  bool reset = false;
   switch (function) {
     case task_management::kAbortTask: {
       const uint32_t referenced = pdu.field(task_management::kReferencedTaskTag);
@@ -444,6 +466,7 @@ Connection::Flow Connection::task_management(const Pdu& pdu) {
       [[fallthrough]];
     case task_management::kTargetWarmReset:
       for (const auto& [itt, task] : tasks_) affected.push_back(itt);
+      reset = function == task_management::kLogicalUnitReset || function == task_management::kTargetWarmReset;
       break;
     case task_management::kTaskReassign:
       response = task_management::kReassignNotSupported;
@@ -452,7 +475,20 @@ Connection::Flow Connection::task_management(const Pdu& pdu) {
       response = task_management::kFunctionNotSupported;
       break;
   }
-  if (!end_tasks(affected, false)) return Flow::kEnd;
+  if (!end_tasks(affected, Ending::kFinishedOnly)) return Flow::kEnd;
+  if (reset) {
+    // The drive is the target's only logical unit, so both resets reach every
+    // session on it: their tasks end as aborted before this one is answered,
+    // and every initiator on the drive, this one included, finds the reset as
+    // a unit attention (BUS DEVICE RESET FUNCTION OCCURRED) at its next command.
+    const ResetNotice notice{0x29, 0x03};
+    if (context_.sessions != nullptr && on_board_) {
+      context_.sessions->reset_others(this, drive_id_, notice,
+                                      [this](const ResetNotice& posted) { settle_reset(posted); });
+      if (socket_failed_) return Flow::kEnd;
+    }
+    reset_attention_ = notice;
+  }
   Pdu answer = make_answer(opcode::kTaskManagementResponse, bhs::kFinalBit, pdu.itt());
   set_field(answer.bhs.data(), task_management::kResponse, response);
   number(answer, true);

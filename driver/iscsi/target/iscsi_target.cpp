@@ -29,6 +29,7 @@ IscsiTarget::IscsiTarget(platform::Kernel& kernel, TargetConfig config, std::str
   context_.kernel = &kernel;
   context_.config = &config_;
   context_.log = log_line;
+  context_.sessions = &sessions_;
   context_.next_tsih = [this] {
     uint16_t tsih = 0;
     while (tsih == 0) tsih = ++tsih_;

@@ -17,6 +17,7 @@
 
 #include "driver/host/server/connection_threads.h"
 #include "driver/iscsi/session/connection.h"
+#include "driver/iscsi/session/session_board.h"
 #include "driver/iscsi/target/target_config.h"
 #include "driver/platform/kernel.h"
 
@@ -39,6 +40,7 @@ class IscsiTarget {
   void accept_loop();
 
   TargetConfig config_;
+  SessionBoard sessions_;
   TargetContext context_;
   std::string portal_;
   std::string portal_file_;

@@ -83,13 +83,17 @@ bool MountManager::letter_kept(char letter, std::vector<uint8_t>* unique_id) con
   return true;
 }
 
-void MountManager::keep_letter(char letter, const std::vector<uint8_t>& unique_id) {
+NTSTATUS MountManager::keep_letter(char letter, const std::vector<uint8_t>& unique_id) {
   std::unique_ptr<RegistryKey> key;
-  if (!nt_success(kernel_.registry().create_key(kMountedDevicesPath, REG_OPTION_NON_VOLATILE, &key))) return;
-  key->set_value(letter_link(letter), REG_BINARY, unique_id);
+  NTSTATUS status = kernel_.registry().create_key(kMountedDevicesPath, REG_OPTION_NON_VOLATILE, &key);
+  if (!nt_success(status)) return status;
+  return key->set_value(letter_link(letter), REG_BINARY, unique_id);
 }
 
-void MountManager::forget_letter(char letter) { kernel_.registry().delete_value(kMountedDevicesPath, letter_link(letter)); }
+NTSTATUS MountManager::forget_letter(char letter) {
+  const NTSTATUS status = kernel_.registry().delete_value(kMountedDevicesPath, letter_link(letter));
+  return status == STATUS_OBJECT_NAME_NOT_FOUND ? STATUS_SUCCESS : status;
+}
 
 NTSTATUS MountManager::link_letter(char letter, const std::string& device_name) {
   NTSTATUS status = kernel_.names().create_symbolic_link(letter_link(letter), device_name);
@@ -169,17 +173,18 @@ NTSTATUS MountManager::query_or_delete(Request& request, bool remove) {
   const uint32_t size =
       write_mount_points(found, std::span<uint8_t>(request.system_buffer.data(), output_length));
   if (size > output_length) return finish(request, STATUS_BUFFER_OVERFLOW, mount_points::kHeaderSize);
+  bool unsaved = false;
   if (remove) {
     for (const MountPoint& point : found) {
       kernel_.names().delete_symbolic_link(point.symbolic_link);
-      if (char letter = letter_of_link(point.symbolic_link)) forget_letter(letter);
+      if (char letter = letter_of_link(point.symbolic_link)) unsaved |= !nt_success(forget_letter(letter));
       auto kept = std::find_if(points_.begin(), points_.end(), [&](const MountPoint& each) {
         return same_name(each.symbolic_link, point.symbolic_link);
       });
       if (kept != points_.end()) points_.erase(kept);
     }
   }
-  return finish(request, STATUS_SUCCESS, size);
+  return finish(request, unsaved ? STATUS_UNEXPECTED_IO_ERROR : STATUS_SUCCESS, size);
 }
 
 NTSTATUS MountManager::create_point(Request& request) {
@@ -201,7 +206,7 @@ NTSTATUS MountManager::create_point(Request& request) {
   const std::string& name = device->name().empty() ? device_name : device->name();
   NTSTATUS status = link_letter(letter, name);
   if (!nt_success(status)) return finish(request, status, 0);
-  keep_letter(letter, unique_id_of(name));
+  if (!nt_success(keep_letter(letter, unique_id_of(name)))) return finish(request, STATUS_UNEXPECTED_IO_ERROR, 0);
   return finish(request, STATUS_SUCCESS, 0);
 }
 

@@ -31,6 +31,10 @@
 //           drive letter link -> STATUS_INVALID_PARAMETER; a device that does
 //           not exist -> STATUS_OBJECT_NAME_NOT_FOUND; a link that exists ->
 //           STATUS_OBJECT_NAME_COLLISION
+//   A delete or create whose links changed but whose kept letters could not
+//   be changed in the registry answers STATUS_UNEXPECTED_IO_ERROR; the links
+//   stay as changed, and last_write_failure() (registry/file_hive.h) of the
+//   calling thread tells which file failed and why.
 //
 // Thread safety: safe for concurrent use.
 #include <mutex>
@@ -73,8 +77,8 @@ class MountManager {
   // REQUIRES: mutex_ held.
   NTSTATUS link_letter(char letter, const std::string& device_name);
   bool letter_kept(char letter, std::vector<uint8_t>* unique_id) const;
-  void keep_letter(char letter, const std::vector<uint8_t>& unique_id);
-  void forget_letter(char letter);
+  NTSTATUS keep_letter(char letter, const std::vector<uint8_t>& unique_id);
+  NTSTATUS forget_letter(char letter);
 
   Kernel& kernel_;
   DriverObject driver_;

@@ -83,10 +83,12 @@ class RegionKeys : public DriveTest {
     return run({opcode::kSendKey, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(n), key_format}, n, std::move(data));
   }
   int saves = 0;
+  corv::NTSTATUS save_status = corv::STATUS_SUCCESS;
   void SetUp() override {
     drive.save_properties = [this](DriveContext& d) {
       EXPECT_EQ(&d, &drive);
       ++saves;
+      return save_status;
     };
   }
 };
@@ -114,6 +116,15 @@ TEST_F(RegionKeys, SendKeySetsTheRegionSavesItAndReportKeyShowsIt) {
     EXPECT_EQ(saves, ++expected_saves);
     EXPECT_EQ(report(0x08).returned_hex(), reported);
   }
+}
+
+// The state could not be stored: the command ends with a write error, and the
+// state set stays in effect.
+TEST_F(RegionKeys, SendKeyWhoseSaveFailsReportsAWriteErrorAndKeepsTheRegion) {
+  save_status = corv::STATUS_DISK_FULL;
+  expect_check_condition(send(0x06, {0x00, 0x06, 0, 0, 0xFB, 0, 0, 0}), sense::kWriteError);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(report(0x08).returned_hex(), "00 06 00 00 65 FB 01 00");
 }
 
 TEST_F(RegionKeys, SendKeyRefusesShortParameterListsAndOtherFormatsWithoutSaving) {

@@ -1,7 +1,7 @@
 // The image tools' windows as the tray menu opens them.
 #include "tray/ui/forms/forms.h"
 
-#include "driver/host/runtime_directory.h"
+#include "shared/folders/runtime_directory.h"
 #include "tray/app/device/started_layer.h"
 #include "tray/ui/forms/compress/compress_form.h"
 #include "tray/ui/forms/decompress/decompress_form.h"
