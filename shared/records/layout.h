@@ -24,4 +24,16 @@ constexpr bool fields_are_contiguous(const FieldSpec (&fields)[N], std::size_t t
   return at == total;
 }
 
+// True when the fields follow one another without gaps from `from` to `to`:
+// a layout that fills a span inside a larger record.
+template <std::size_t N>
+constexpr bool fields_fill_span(const FieldSpec (&fields)[N], std::size_t from, std::size_t to) {
+  std::size_t at = from;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (fields[i].offset != at) return false;
+    at = fields[i].end();
+  }
+  return at == to;
+}
+
 }  // namespace corv

@@ -2,28 +2,24 @@
 
 #include <cstring>
 
+#include "shared/records/data_file_list.h"
 #include "shared/records/endian.h"
+#include "shared/records/record_strings.h"
 
 namespace corv {
-
-namespace {
-
-// The NUL-terminated string that starts at `offset` of a buffer of `size`
-// bytes, or nullopt when the offset or the NUL lies outside it.
-std::optional<std::string_view> string_inside(const uint8_t* data, std::size_t size, std::size_t offset) {
-  if (offset >= size) return std::nullopt;
-  const void* nul = std::memchr(data + offset, 0, size - offset);
-  if (nul == nullptr) return std::nullopt;
-  const std::size_t len = static_cast<const uint8_t*>(nul) - (data + offset);
-  return std::string_view(reinterpret_cast<const char*>(data + offset), len);
-}
-
-}  // namespace
 
 uint32_t TrackTableView::entries_inside() const {
   if (entries_offset >= table_length) return 0;
   const uint64_t room = (table_length - entries_offset) / zvx_track::kSize;
   return room < entry_count ? uint32_t(room) : entry_count;
+}
+
+TrackTableView::DataFile TrackTableView::file(uint32_t i) const {
+  const uint8_t* e = bytes + file_list_offset + std::size_t(i) * data_file_list::kEntrySize;
+  DataFile f;
+  f.path = *string_inside(bytes, table_length, load_le32(e + data_file_list::kEntryPathOffset.offset));
+  f.base = load_le64(e + data_file_list::kEntryBase.offset);
+  return f;
 }
 
 ZVX_TRACK_STRUCTURE TrackTableView::entry(uint32_t i) const {
@@ -64,7 +60,8 @@ NTSTATUS parse_mount_request(const uint8_t* data, std::size_t passed, MountReque
   v.drive_id = load_le32(data + kDriveId.offset);
   v.form = data[kForm.offset];
   if (v.is_table_form()) {
-    const NTSTATUS s = parse_track_table(data + kPayloadOffset, v.length - kPayloadOffset, &v.table);
+    NTSTATUS s = parse_track_table(data + kPayloadOffset, v.length - kPayloadOffset, &v.table);
+    if (nt_success(s) && v.is_multi_file_form()) s = parse_data_file_list(&v.table);
     if (!nt_success(s)) return s;
   } else {
     auto path = string_inside(data, v.length, kPayloadOffset);

@@ -4,10 +4,12 @@
 // per drive. All integers little-endian; strings single-byte and NUL-terminated.
 //
 // MOUNT_REQUEST: length (u32, header included), drive identifier (u32), form (u8:
-// 0 = path, other = table), then the payload at offset 9.
+// 0 = path, 2 = multi-file table, any other = table), then the payload at offset 9.
 //   Path form: path NUL [password NUL]. A password is present exactly when
 //   strlen(path) + 13 < length; it starts at 10 + strlen(path).
 //   Table form: a TRACK_TABLE at offset 9.
+//   Multi-file form (our own): a TRACK_TABLE at offset 9 that carries a data
+//   file list (shared/records/data_file_list.h).
 // TRACK_TABLE (offsets relative to its first byte): table length, data path
 // offset, entry count, entries offset, descriptor path offset (0 = none), 44
 // reserved bytes; the variable part follows at 64.
@@ -34,6 +36,7 @@ static_assert(fields_are_contiguous(kHeader, kHeaderSize));
 inline constexpr std::size_t kPayloadOffset = kHeaderSize;
 inline constexpr uint8_t kFormPath = 0;
 inline constexpr uint8_t kFormTable = 1;
+inline constexpr uint8_t kFormMultiFile = 2;
 // A plain path request is strlen(path) + 13 bytes: header, path, NUL and three zeros.
 inline constexpr std::size_t kPathSlack = 13;
 }  // namespace mount_request
@@ -67,6 +70,17 @@ struct TrackTableView {
   uint32_t entries_offset = 0;
   std::string_view data_path;        // checked: NUL inside the table
   std::string_view descriptor_path;  // empty when the offset is 0
+  // Multi-file form only (0 otherwise): checked by parse_data_file_list.
+  uint32_t file_count = 0;
+  uint32_t file_list_offset = 0;
+
+  bool has_file_list() const { return file_count != 0; }
+  struct DataFile {
+    std::string_view path;
+    uint64_t base = 0;  // [bytes in the joined byte space]
+  };
+  // REQUIRES: i < file_count.
+  DataFile file(uint32_t i) const;
 
   // Number of entries that lie wholly inside the table.
   uint32_t entries_inside() const;
@@ -85,13 +99,14 @@ struct MountRequestView {
   TrackTableView table;
 
   bool is_table_form() const { return form != mount_request::kFormPath; }
+  bool is_multi_file_form() const { return form == mount_request::kFormMultiFile; }
 };
 
 // Checks a MOUNT_REQUEST received from outside. Returns STATUS_SUCCESS and fills
 // *out, or kMalformedRecordStatus when the length field exceeds the bytes
 // passed or is below the header, or a string or table field lies outside the
 // record. A table length below 64 is accepted here: adoption rejects it with
-// its own code.
+// its own code (not in the multi-file form, whose file list needs the header).
 NTSTATUS parse_mount_request(const uint8_t* data, std::size_t passed, MountRequestView* out);
 
 // Checks a TRACK_TABLE of `available` bytes (the bytes from the table's first

@@ -16,6 +16,7 @@
 #include "tests/corvadelctl/processes.h"
 #include "tests/corvadelctl/terminal_session.h"
 #include "tests/support/ccd_fixture.h"
+#include "tests/support/cue_fixture.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/mds_fixture.h"
 #include "tray/app/workers/worker_texts.h"
@@ -87,6 +88,14 @@ TEST_F(DataLossTest, AnOutputThatIsTheSourceOrAFileItNamesIsRefusedBeforeAnyQues
   ASSERT_TRUE(write_file(dir_.file("clone.ccd"), bytes_of(ccd.ccd)));
   ASSERT_TRUE(write_file(dir_.file("clone.img"), ccd.img));
   ASSERT_TRUE(write_file(dir_.file("clone.sub"), bytes_of("sub-channel bytes")));
+  // A sheet with one file per track: the first track's file is as much a
+  // source as the last one's.
+  const corv::testing::MultiFileCue tracks =
+      corv::testing::BuildMultiFileCue(corv::testing::MixedModeDisc(), corv::testing::PregapStyle::kIndexZero);
+  for (std::size_t i = 0; i < tracks.files.size(); ++i) {
+    ASSERT_TRUE(write_file(dir_.file(tracks.file_names[i]), tracks.files[i]));
+  }
+  ASSERT_TRUE(write_file(dir_.file("tracks.cue"), bytes_of(tracks.sheet)));
   ASSERT_EQ(::link(iso().c_str(), dir_.file("hard-link.uif").c_str()), 0);
   ASSERT_EQ(::symlink(iso().c_str(), dir_.file("symbolic-link.uif").c_str()), 0);
   // UIF images whose output name reaches the image itself.
@@ -103,6 +112,8 @@ TEST_F(DataLossTest, AnOutputThatIsTheSourceOrAFileItNamesIsRefusedBeforeAnyQues
       {{"compress", dir_.file("disc.cue"), dir_.file("disc.bin")}, dir_.file("disc.bin"),
        {dir_.file("disc.cue"), dir_.file("disc.bin")}},
       {{"compress", dir_.file("disc.cue"), dir_.file("disc.cue")}, dir_.file("disc.cue"), {dir_.file("disc.cue")}},
+      {{"compress", dir_.file("tracks.cue"), dir_.file("Track 01.bin")}, dir_.file("Track 01.bin"),
+       {dir_.file("Track 01.bin"), dir_.file("Track 02.bin")}},
       {{"compress", dir_.file("disc.mds"), dir_.file("disc.mdf")}, dir_.file("disc.mdf"), {dir_.file("disc.mdf")}},
       {{"compress", dir_.file("clone.ccd"), dir_.file("clone.img")}, dir_.file("clone.img"), {dir_.file("clone.img")}},
       {{"compress", dir_.file("clone.ccd"), dir_.file("clone.sub")}, dir_.file("clone.sub"), {dir_.file("clone.sub")}},

@@ -44,6 +44,16 @@ std::optional<std::vector<uint8_t>> DriveReader::read_toc(uint8_t format, bool m
   return data_in(cdb, kAllocation);
 }
 
+std::optional<std::vector<uint8_t>> DriveReader::read_track_info(uint32_t number) {
+  std::vector<uint8_t> cdb(10, 0);
+  cdb[0] = 0x52;
+  cdb[1] = 0x01;  // the address is a track number
+  store_be32(cdb.data() + 2, number);
+  constexpr uint16_t kAllocation = 48;  // [bytes] more than the answer holds
+  store_be16(cdb.data() + 7, kAllocation);
+  return data_in(cdb, kAllocation);
+}
+
 std::optional<std::vector<uint8_t>> DriveReader::read10(uint32_t lba, uint32_t count) {
   return data_in(ondrel::daemon_test::read10_cdb(lba, uint16_t(count)), count * 2048);
 }

@@ -28,6 +28,8 @@ class DriveReader {
 
   // READ TOC/PMA/ATIP of `format` from track or session 0: the whole answer.
   std::optional<std::vector<uint8_t>> read_toc(uint8_t format, bool msf);
+  // READ TRACK INFORMATION of track `number` (address type 1): the whole answer.
+  std::optional<std::vector<uint8_t>> read_track_info(uint32_t number);
   // READ (10) of `count` 2048-byte sectors.
   std::optional<std::vector<uint8_t>> read10(uint32_t lba, uint32_t count);
   // READ CD of `count` sectors of `bytes_per_sector` each.

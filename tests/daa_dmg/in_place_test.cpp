@@ -138,6 +138,31 @@ TEST_F(InPlaceTest, InfoNamesBlockKindsThatCannotBeDecoded) {
                      "blocks that cannot be decoded: LZFSE (reads stop there)\n");
 }
 
+TEST_F(InPlaceTest, CompressStoppedByABlockItCannotDecodeNamesTheBlockKind) {
+  using K = corv::testing::UdifBlockKind;
+  const struct {
+    const char* name;
+    K kind;
+    corv::testing::UdifTableHome home;
+  } cases[] = {{"LZFSE", K::kLzfse, corv::testing::UdifTableHome::kPropertyList},
+               {"ADC", K::kAdc, corv::testing::UdifTableHome::kResourceFork}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    corv::testing::TempDir folder;
+    // Readable blocks first: the run gets going before the block stops it.
+    const corv::testing::UdifFixture f = corv::testing::BuildDmgCase({c.name, {{K::kZlib, 64}, {c.kind, 64}}, c.home});
+    const std::string path = folder.file("disk.dmg");
+    ASSERT_TRUE(write_file(path, f.file));
+    const RunResult run = ctl({"compress", "--quiet", path, folder.file("disk.uif")});
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string reason = std::string("'") + path + "' could not be read to its end: the disk image holds " +
+                               c.name + "-compressed blocks, which cannot be decoded.\n";
+    ASSERT_GE(run.err.size(), reason.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - reason.size()), reason) << run.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "an output was left";
+  }
+}
+
 TEST_F(InPlaceTest, WithoutQrvnLibOnlyTypeOneChunksFail) {
   // A copy of corvadelctl in a folder of its own, without the plugin beside it.
   const std::string bin = dir_.file("bin");

@@ -20,4 +20,22 @@ struct CueImage {
 // Only the first session of `disc` is written.
 CueImage BuildCue(const FixtureDisc& disc, const std::string& bin_name);
 
+// The first session of `disc` as a sheet with one BINARY file per track,
+// "Track NN.bin", each track's times counted from its own file's start, and
+// the same disc as one BIN with a one-FILE sheet (the track files joined,
+// times moved on by the sectors before them), written independently of the
+// program's own conversion.
+//   kIndexZero: a pregap is stored at the start of its track's file and
+//               marked by INDEX 00 00:00:00 (the usual form of rips);
+//   kPregapLines: pregaps are not stored; a PREGAP line gives their length.
+enum class PregapStyle { kIndexZero, kPregapLines };
+struct MultiFileCue {
+  std::string sheet;
+  std::vector<std::string> file_names;
+  std::vector<std::vector<uint8_t>> files;
+  std::string one_file_sheet;  // names "disc.bin"
+  std::vector<uint8_t> bin;
+};
+MultiFileCue BuildMultiFileCue(const FixtureDisc& disc, PregapStyle style);
+
 }  // namespace corv::testing

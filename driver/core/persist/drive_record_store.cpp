@@ -85,6 +85,7 @@ std::vector<uint8_t> build_drive_record(DriveRecord& drive) {
   if (image->kind() == ImageKind::kTrackTable) {
     // Mounted from a TRACK_TABLE: the adopted table is what mounts it again.
     const auto* table = static_cast<const TrackTableSource*>(image)->table();
+    if (table != nullptr && table->has_file_list()) return encode_files_drive_record(key, table->bytes);
     if (table != nullptr) return encode_table_drive_record(key, table->bytes);
     return encode_empty_drive_record();
   }

@@ -12,6 +12,7 @@
 #include "driver/core/persist/record_format.h"
 #include "driver/image/file/kernel_file.h"
 #include "shared/hive/registry.h"
+#include "shared/records/data_file_list.h"
 #include "shared/records/endian.h"
 #include "shared/records/mount_request.h"
 
@@ -57,9 +58,11 @@ ImageSource* open_saved_image(const DecodedDriveRecord& record, uint32_t slot) {
   }
   corv::TrackTableView table;
   ImageSource* source = nullptr;
-  if (corv::nt_success(corv::parse_track_table(record.table.data(), record.table.size(), &table))) {
-    source = image_source_create_from_table(table);
+  corv::NTSTATUS parsed = corv::parse_track_table(record.table.data(), record.table.size(), &table);
+  if (corv::nt_success(parsed) && record.form == drive_record_layout::kFormFiles) {
+    parsed = corv::parse_data_file_list(&table);
   }
+  if (corv::nt_success(parsed)) source = image_source_create_from_table(table);
   if (source == nullptr) {
     std::fprintf(stderr, "ondrel: drive slot %u stays empty: the images of its saved track table could not be "
                  "reopened\n", unsigned(slot));

@@ -38,6 +38,10 @@ std::vector<uint8_t> encode_table_drive_record(const corv::DesSchedules& key, st
   return encode_enciphered(key, drive_record_layout::kFormTable, table.data(), table.size());
 }
 
+std::vector<uint8_t> encode_files_drive_record(const corv::DesSchedules& key, std::span<const uint8_t> table) {
+  return encode_enciphered(key, drive_record_layout::kFormFiles, table.data(), table.size());
+}
+
 std::vector<uint8_t> encode_properties_record(const corv::DesSchedules& key, const RpcState& rpc) {
   using namespace properties_layout;
   std::vector<uint8_t> out(kSize, 0);
@@ -51,7 +55,7 @@ bool decode_drive_record(const corv::DesSchedules& key, std::span<const uint8_t>
   using namespace drive_record_layout;
   if (bytes.size() < kForm.end()) return false;
   const uint32_t form = corv::load_le32(bytes.data() + kForm.offset);
-  if (form != kFormPath && form != kFormTable) return false;
+  if (form != kFormPath && form != kFormTable && form != kFormFiles) return false;
   std::vector<uint8_t> clear(bytes.begin(), bytes.end());
   // Whole blocks only; trailing bytes of an odd-sized value stay as they are.
   corv::des_decrypt_groups(key, clear.data() + kEncipheredFrom, (clear.size() - kEncipheredFrom) / 8);

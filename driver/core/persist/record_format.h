@@ -3,7 +3,7 @@
 // integers little-endian. DES (ECB, the driver's record key) enciphers whole
 // 8-byte blocks as noted.
 //
-// Drive record "%d", three forms:
+// Drive record "%d", four forms:
 //   empty  4 zero bytes
 //   path   u32 1 (clear), then enciphered: u32 signature 'zvxs', the image
 //          path and its NUL, zero bytes up to a multiple of 8;
@@ -11,6 +11,8 @@
 //   table  u32 2 (clear), then enciphered: u32 signature 'zvxs', the adopted
 //          TRACK_TABLE (its table length bytes), zero bytes up to a multiple
 //          of 8; total 4 + (table length + 4 rounded up to a multiple of 8)
+//   files  u32 3 (clear), then as the table form: an adopted TRACK_TABLE that
+//          carries a data file list (shared/records/data_file_list.h)
 // Properties record "%d_Properties": 88 bytes, all enciphered: u32 signature
 //   'zvxp', the 4 RPC state bytes, 80 zero bytes.
 //
@@ -41,6 +43,7 @@ inline constexpr std::size_t kEmptySize = 4;
 inline constexpr uint32_t kFormEmpty = 0;
 inline constexpr uint32_t kFormPath = 1;
 inline constexpr uint32_t kFormTable = 2;
+inline constexpr uint32_t kFormFiles = 3;
 }  // namespace drive_record_layout
 
 namespace properties_layout {
@@ -63,10 +66,12 @@ inline constexpr uint32_t kPropertiesSignature = signature_of("zvxp");
 std::vector<uint8_t> encode_empty_drive_record();
 std::vector<uint8_t> encode_path_drive_record(const corv::DesSchedules& key, std::string_view path);
 std::vector<uint8_t> encode_table_drive_record(const corv::DesSchedules& key, std::span<const uint8_t> table);
+std::vector<uint8_t> encode_files_drive_record(const corv::DesSchedules& key, std::span<const uint8_t> table);
 std::vector<uint8_t> encode_properties_record(const corv::DesSchedules& key, const RpcState& rpc);
 
 // A drive record read back: its form and, deciphered, its payload (the path
-// without its NUL, or the table bytes up to the end of the value).
+// without its NUL, or the table bytes up to the end of the value for the
+// table and files forms).
 struct DecodedDriveRecord {
   uint32_t form = drive_record_layout::kFormEmpty;
   std::string path;

@@ -114,6 +114,14 @@ uint32_t adopt_track_table(const corv::TrackTableView& view, std::unique_ptr<Ado
   } catch (const std::bad_alloc&) {
     return adopt_code::kNoMemory;
   }
+  try {
+    for (uint32_t i = 0; i < view.file_count; ++i) {
+      const corv::TrackTableView::DataFile f = view.file(i);
+      table->files.push_back(AdoptedDataFile{std::string(f.path), f.base});
+    }
+  } catch (const std::bad_alloc&) {
+    return adopt_code::kNoMemory;
+  }
   table->session_count = previous_session;
   table->last_track = last_track;
   if (table->session_count == 0 || table->last_track == 0) return adopt_code::kEmpty;

@@ -30,8 +30,16 @@ inline constexpr uint32_t kEmpty = 5;     // no session or no track
 // An entry's start frames when it has no address.
 inline constexpr int32_t kNoStartFrames = -1;
 
+// One file of a table with a data file list: its path and where its bytes
+// start in the joined byte space the entries' file offsets refer to.
+struct AdoptedDataFile {
+  std::string path;
+  uint64_t base = 0;  // [bytes]
+};
+
 struct AdoptedTrackTable {
   std::vector<uint8_t> bytes;                      // table length bytes; start frames rewritten
+  std::vector<AdoptedDataFile> files;              // empty unless the table carries a data file list
   std::vector<corv::ZVX_TRACK_STRUCTURE> entries;  // decoded, start frames recomputed
   uint32_t lead_out_frames = 0;  // absolute frames of the last ADR-1 lead-out entry
   uint32_t track1_frames = 0;    // absolute frames of the ADR-1 entry of track 1
@@ -42,6 +50,7 @@ struct AdoptedTrackTable {
   // 16: descriptor path); empty when the offset or its NUL lies outside the copy.
   std::string string_at_header_word(std::size_t word_offset) const;
   std::string data_path() const;
+  bool has_file_list() const { return !files.empty(); }
 
   // First LBA after the disc: lead-out - track-1 start.
   int64_t lead_out_lba() const { return int64_t(lead_out_frames) - int64_t(track1_frames); }
@@ -69,7 +78,8 @@ struct AdoptedTrackTable {
 // order, the entry must lie inside the table (4), sessions must not decrease
 // (3), ADR-1 track numbers must not decrease (3; equal ones in a row are
 // accepted); afterwards at least one session and one track must exist (5).
-// On success *out holds the copy and the derived values.
+// On success *out holds the copy and the derived values, and the data file
+// list when `view` carries one (checked by parse_data_file_list).
 uint32_t adopt_track_table(const corv::TrackTableView& view, std::unique_ptr<AdoptedTrackTable>* out);
 
 }  // namespace ondrel

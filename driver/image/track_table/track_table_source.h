@@ -3,9 +3,12 @@
 // CCD/IMG as the tray program parsed them). The source holds a private copy of
 // the table and the data file it names; it is open while it holds the table.
 // read_bytes is the plain file read: the track entries give the file offsets.
+// A table with a data file list names several files laid end to end; the
+// source opens them all and read_bytes reads across them.
 // The MMC answers of the table model live in track_table_answers.cpp and
 // track_table_sectors.cpp. Kind 5 (UIF with a table) derives from this one.
 #include <memory>
+#include <vector>
 
 #include "driver/image/image_source.h"
 #include "driver/image/track_table/adopted_track_table.h"
@@ -21,8 +24,10 @@ class TrackTableSource : public ImageSource {
   void close() override;
   bool is_open() const override;
   // Adopts the table (codes 1 to 5, see adopt_code), then opens the data file
-  // named at the data path offset; its failure code is returned as is.
+  // named at the data path offset, or every file of its data file list; the
+  // failure code of an open is returned as is, and the source is then closed.
   uint32_t open_table(const corv::TrackTableView& table) override;
+  uint32_t read_bytes(int64_t offset, uint8_t* buffer, uint32_t length, uint32_t* bytes) override;
 
   uint32_t read_sectors(uint32_t expected_type, uint8_t flags, uint32_t lba, uint32_t count, uint8_t* buffer,
                         uint32_t buffer_length, uint32_t* sectors_done, uint32_t* bytes) override;
@@ -43,6 +48,14 @@ class TrackTableSource : public ImageSource {
   uint32_t adopt(const corv::TrackTableView& table);
 
   std::unique_ptr<AdoptedTrackTable> table_;
+
+ private:
+  uint32_t open_data_files();
+  void close_data_files();
+
+  // The files of a data file list, in list order (the first one is also
+  // file_). Empty for a table with one data file.
+  std::vector<KernelFile*> data_files_;
 };
 
 }  // namespace ondrel

@@ -104,12 +104,19 @@ int32_t CompressWorker::compress(const CompressInputs& inputs) {
   secure_clear(options.password, sizeof options.password);
   secure_clear(&options.key_schedules, sizeof options.key_schedules);
 
+  // Why the source's reader stopped (a DMG block kind it cannot decode, a
+  // DAA volume that went missing), read before Close forgets it.
+  const std::string reader_failure =
+      source.image && source.image->FailureText() != nullptr ? source.image->FailureText() : "";
   if (source.image) source.image->Close();
   target.Close();
   // The writer ran: what it left behind is incomplete unless it succeeded,
   // and is then discarded with the staged output.
   if (options.result == kUifWriteTargetFailed) detail_ = file_error_reason(inputs.target, write_error);
-  if (options.result == kUifWriteSourceFailed) detail_ = worker_texts::source_read_stopped(inputs.source);
+  if (options.result == kUifWriteSourceFailed) {
+    detail_ = reader_failure.empty() ? worker_texts::source_read_stopped(inputs.source)
+                                     : worker_texts::source_read_stopped(inputs.source, reader_failure);
+  }
   if (options.result != kUifWriteOk) return options.result;
   if (!staged.commit()) {
     detail_ = file_error_reason(inputs.target, errno);

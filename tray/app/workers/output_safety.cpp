@@ -41,8 +41,9 @@ std::vector<std::string> files_read_from(const std::string& source) {
   const std::string stem = cut_at_last_dot(source);
   if (extension == "cue") {
     CueSheet sheet;
-    if (ParseCueSheet(source.c_str(), CueDialect::kBuilder, &sheet) && !sheet.data_path.empty()) {
-      files.push_back(sheet.data_path);
+    if (ParseCueSheet(source.c_str(), CueDialect::kBuilder, &sheet)) {
+      // Every file the sheet names, not only the last: a sheet may have one per track.
+      files.insert(files.end(), sheet.files.begin(), sheet.files.end());
     }
   } else if (extension == "mds") {
     files.push_back(stem + ".mdf");
@@ -53,7 +54,7 @@ std::vector<std::string> files_read_from(const std::string& source) {
   if (extension == "cue" || extension == "mds" || extension == "ccd" || extension == "nrg") {
     if (const std::optional<std::vector<uint8_t>> record = BuildLayoutMountRecord(source.c_str())) {
       if (const std::optional<EmbeddedTrackTable> table = TrackTableOfRecord(*record)) {
-        files.push_back(table->data_path);
+        files.insert(files.end(), table->data_files.begin(), table->data_files.end());
       }
     }
   }

@@ -1,7 +1,7 @@
 #pragma once
 // What keeps the compress and decompress runs from destroying data:
-//  - an output is never the source, nor a file the source names (a CUE
-//    sheet's data file, an MDS's MDF, a CCD's IMG and SUB): two names are the
+//  - an output is never the source, nor a file the source names (each of a
+//    CUE sheet's data files, an MDS's MDF, a CCD's IMG and SUB): two names are the
 //    same file when they reach the same device and inode, so hard and
 //    symbolic links are caught too;
 //  - every output is written under a temporary name in its own folder and
@@ -16,8 +16,8 @@ namespace corv::app {
 // True when both names exist and are the same file (device and inode).
 bool same_file(const std::string& a, const std::string& b);
 
-// `source` and every file it names that a run reads from: for ".cue" the
-// sheet's data file, ".mds" its ".mdf", ".ccd" its ".img" and ".sub", and
+// `source` and every file it names that a run reads from: for ".cue" every
+// file its FILE lines name, ".mds" its ".mdf", ".ccd" its ".img" and ".sub", and
 // for any description the data file its track table names. Files that do
 // not exist are listed too (they cannot clash).
 std::vector<std::string> files_read_from(const std::string& source);

@@ -24,6 +24,10 @@ std::string source_read_stopped(const std::string& source) {
   return quoted_path(source) + " (or a file it names) could not be read to its end.";
 }
 
+std::string source_read_stopped(const std::string& source, const std::string& reason) {
+  return quoted_path(source) + " could not be read to its end: " + reason + ".";
+}
+
 std::string output_write_failed(int error) {
   return std::string("The output could not be written: ") + std::strerror(error) + ".";
 }

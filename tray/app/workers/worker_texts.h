@@ -69,6 +69,9 @@ std::string unsupported_version_text();
 // file (the texts above stay as they are).
 std::string output_is_input(const std::string& output);
 std::string source_read_stopped(const std::string& source);
+// The same when the source's reader knows why ("the disk image holds
+// LZFSE-compressed blocks, which cannot be decoded").
+std::string source_read_stopped(const std::string& source, const std::string& reason);
 std::string output_write_failed(int error);
 
 // The message of a run refused because an output is its source or a file

@@ -141,7 +141,8 @@ int run(CliContext& context, const Arguments& args) {
       ::unlink(((has_extension ? a.output.substr(0, dot) : a.output) + ".cue").c_str());
     }
     context.error("cancelled");
-    return kExitFailure;
+    // 130 after Ctrl-C, as shells report a command ended by SIGINT.
+    return cancelled_exit_status();
   }
   if (image_run.read_result() != 0 || image_run.uif_result != 0) {
     context.error(app::image_run_failure_text(image_run.read_result(), image_run.uif_result));

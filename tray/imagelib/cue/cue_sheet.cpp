@@ -1,5 +1,6 @@
 #include "tray/imagelib/cue/cue_sheet.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -52,6 +53,9 @@ class CueParser {
     std::string name;
     if (!ReadQuoted(line, pos, &name)) return false;
     sheet_->data_path = ResolveBesideDescription(folder_, name);
+    const auto known = std::find(sheet_->files.begin(), sheet_->files.end(), sheet_->data_path);
+    current_file_ = int(known - sheet_->files.begin());
+    if (known == sheet_->files.end()) sheet_->files.push_back(sheet_->data_path);
     return true;
   }
 
@@ -70,6 +74,7 @@ class CueParser {
     CueSheetTrack track;
     track.number = number;
     track.session = session_;
+    track.file = current_file_;
     SkipBlanks(line, pos);
     const std::string mode = ReadWord(line, pos);
     bool needs_size;
@@ -148,9 +153,17 @@ class CueParser {
   CueDialect dialect_;
   CueSheet* sheet_;
   int64_t session_ = 0;
+  int current_file_ = -1;
 };
 
 }  // namespace
+
+bool CueSheet::IsMultiFile() const {
+  for (const CueSheetTrack& t : tracks) {
+    if (t.file != tracks.front().file) return true;
+  }
+  return false;
+}
 
 bool ParseCueText(std::string_view text, const std::string& folder, CueDialect dialect, CueSheet* sheet) {
   *sheet = CueSheet{};

@@ -33,11 +33,23 @@ struct CueSheetTrack {
   int64_t index_frames = 0;
   int64_t pregap = 0;   // [frames], reader only
   int64_t postgap = 0;  // [frames], reader only
+  // Index in CueSheet::files of the file named before the track; -1 when no
+  // FILE line came before it.
+  int file = -1;
 };
 
 struct CueSheet {
-  std::string data_path;  // empty when no FILE line; resolved beside the sheet
+  std::string data_path;  // the last FILE named; empty when none; resolved beside the sheet
+  // Every file the FILE lines name, resolved, each once, in order of first
+  // naming (a FILE line that names a file again names the same entry).
+  std::vector<std::string> files;
   std::vector<CueSheetTrack> tracks;
+
+  // True when the tracks lie in more than one file: each track's data is
+  // then in its own file and its times count from that file's start. A sheet
+  // whose tracks all follow one FILE is read as a single-file sheet (every
+  // time a position in data_path), as it always was.
+  bool IsMultiFile() const;
 };
 
 // Reads and parses the sheet at `path`. False when it cannot be read or any

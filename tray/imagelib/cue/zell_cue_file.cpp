@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
+#include "tray/imagelib/cue/cue_file_layout.h"
 #include "tray/imagelib/cue/cue_sheet.h"
+#include "tray/imagelib/file/joined_raw_file.h"
 #include "tray/imagelib/file/stream_position.h"
 
 namespace corv {
@@ -23,6 +27,22 @@ int32_t ReaderMode(CueModeWord word) {
     case CueModeWord::kMode2: return kCueModeMode2;
   }
   return kCueModeAudio;
+}
+
+// `shift` [sectors] moves the INDEX time from its file's start to the joined files' start.
+CUE_TRACK_ENTRY ReaderEntry(const CueSheetTrack& t, int64_t shift) {
+  CUE_TRACK_ENTRY e;
+  e.track = int32_t(t.number);
+  e.session = int32_t(t.session);
+  e.mode = ReaderMode(t.mode);
+  e.index_frames = uint32_t(t.index_frames + shift);
+  e.index_minutes = uint8_t(e.index_frames / 4500);
+  e.index_seconds = uint8_t((e.index_frames % 4500) / 75);
+  e.index_frames_part = uint8_t(e.index_frames % 75);
+  e.pregap = uint32_t(t.pregap);
+  e.postgap = uint32_t(t.postgap);
+  e.flags = t.flags;
+  return e;
 }
 
 bool IsPrimaryDescriptor(const uint8_t* s) { return s[0] == 1 && std::memcmp(s + 1, "CD001", 5) == 0; }
@@ -45,20 +65,11 @@ bool ZellCUEFile::Open(const char* path, const char* /*mode: the sheet and data 
   cancelled_ = 0;
   CueSheet sheet;
   if (!ParseCueSheet(path, CueDialect::kReader, &sheet)) return false;
-  if (sheet.data_path.empty() || sheet.tracks.empty()) return false;
+  if (sheet.tracks.empty()) return false;
+  if (sheet.IsMultiFile()) return OpenFiles(sheet);
+  if (sheet.data_path.empty()) return false;
   for (const CueSheetTrack& t : sheet.tracks) {
-    CUE_TRACK_ENTRY e;
-    e.track = int32_t(t.number);
-    e.session = int32_t(t.session);
-    e.mode = ReaderMode(t.mode);
-    e.index_frames = uint32_t(t.index_frames);
-    e.index_minutes = uint8_t(e.index_frames / 4500);
-    e.index_seconds = uint8_t((e.index_frames % 4500) / 75);
-    e.index_frames_part = uint8_t(e.index_frames % 75);
-    e.pregap = uint32_t(t.pregap);
-    e.postgap = uint32_t(t.postgap);
-    e.flags = t.flags;
-    tracks_.push_back(e);
+    tracks_.push_back(ReaderEntry(t, 0));
   }
   data_path_ = sheet.data_path;
   std::unique_ptr<ZellRAWFile> data(OpenRawFile(data_path_.c_str(), "rb"));
@@ -67,6 +78,31 @@ bool ZellCUEFile::Open(const char* path, const char* /*mode: the sheet and data 
     return false;
   }
   AttachSource(std::move(data));
+  if (!FinishOpen()) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool ZellCUEFile::OpenFiles(const CueSheet& sheet) {
+  const std::optional<CueFileLayout> layout = LayOutCueFiles(sheet);
+  if (!layout) return false;
+  // The stream counts 2352-byte sectors across the joined files: a file
+  // that ends inside a sector would shift every later one.
+  for (std::size_t f = 0; f + 1 < layout->sizes.size(); ++f) {
+    if (layout->sizes[f] % kCueSectorStride != 0) return false;
+  }
+  for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
+    tracks_.push_back(ReaderEntry(sheet.tracks[i], layout->ShiftOfTrack(i)));
+  }
+  data_path_ = layout->paths.front();
+  auto joined = std::make_unique<JoinedRawFile>();
+  if (!joined->OpenFiles(layout->paths)) {
+    Close();
+    return false;
+  }
+  AttachSource(std::move(joined));
   if (!FinishOpen()) {
     Close();
     return false;

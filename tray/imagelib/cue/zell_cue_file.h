@@ -1,6 +1,8 @@
 #pragma once
 // ZellCUEFile: a CUE sheet with one data file of 2352-byte sectors, presented
-// as the 2048-byte sector stream. Its sector view and session overlay serve
+// as the 2048-byte sector stream. A sheet with one FILE per track reads its
+// files joined end to end, each file's times moved on by the sectors before
+// it (cue_file_layout.h), and is from then on the same one-file disc. Its sector view and session overlay serve
 // every class derived from it (the multi-track readers), which supply the
 // track list and a byte source of 2352-byte sectors themselves.
 //
@@ -17,6 +19,8 @@
 #include "tray/imagelib/file/zell_file.h"
 
 namespace corv {
+
+struct CueSheet;
 
 inline constexpr uint32_t kCueSectorStride = 2352;  // [bytes] per sector in the byte source
 inline constexpr uint32_t kUserDataSize = 2048;     // [bytes] per stream sector
@@ -44,6 +48,7 @@ class ZellCUEFile : public ZellFile {
   bool SelectSession(int32_t session);
 
   const std::vector<CUE_TRACK_ENTRY>& Tracks() const { return tracks_; }
+  // The data file; the first one of a multi-file sheet.
   const std::string& DataPath() const { return data_path_; }
   // Number of 2352-byte sectors of the byte source.
   uint64_t SectorCount() const { return sector_count_; }
@@ -65,6 +70,8 @@ class ZellCUEFile : public ZellFile {
   uint64_t sector_count_ = 0;     // 2352-byte sectors of the byte source
 
  private:
+  // Open for a sheet whose tracks lie in several files.
+  bool OpenFiles(const CueSheet& sheet);
   // Reads the 2048 user bytes of stream sector n into `out`; false at the end
   // of the stream or on a short read of the byte source.
   bool ReadStreamSector(uint64_t n, uint8_t* out);

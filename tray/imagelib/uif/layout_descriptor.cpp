@@ -4,7 +4,10 @@
 
 #include "shared/records/endian.h"
 #include "shared/uif/tag.h"
+#include "tray/imagelib/cue/cue_file_layout.h"
+#include "tray/imagelib/cue/cue_sheet.h"
 #include "tray/imagelib/nrg/description_entries.h"
+#include "tray/imagelib/text/text_file.h"
 #include "tray/imagelib/opener/create_image_file.h"
 #include "tray/imagelib/uif/zell_raw_byte_source.h"
 
@@ -50,6 +53,22 @@ std::optional<LayoutDescriptor> WholeFileAs(uint32_t kind, const std::string& pa
   return LayoutDescriptor{kind, std::move(*bytes)};
 }
 
+// The sheet; a sheet with several data files as the one-file sheet of the
+// same disc, since the stream it describes is its files joined.
+std::optional<LayoutDescriptor> CueSheetDescriptor(const std::string& path) {
+  std::optional<LayoutDescriptor> sheet = WholeFileAs(kUifDescriptorCue, path);
+  if (!sheet) return std::nullopt;
+  CueSheet parsed;
+  const std::string_view text(reinterpret_cast<const char*>(sheet->bytes.data()), sheet->bytes.size());
+  if (!ParseCueText(text, FolderOf(path), CueDialect::kBuilder, &parsed) || !parsed.IsMultiFile()) return sheet;
+  const std::optional<CueFileLayout> layout = LayOutCueFiles(parsed);
+  if (!layout) return std::nullopt;
+  const std::optional<std::string> one_file = OneFileCueText(text, *layout);
+  if (!one_file) return std::nullopt;
+  sheet->bytes.assign(one_file->begin(), one_file->end());
+  return sheet;
+}
+
 }  // namespace
 
 std::optional<LayoutDescriptor> ReadLayoutDescriptor(const char* layout_path) {
@@ -57,7 +76,7 @@ std::optional<LayoutDescriptor> ReadLayoutDescriptor(const char* layout_path) {
     case ImageKind::kMDS: return WholeFileAs(kUifDescriptorMds, layout_path);
     case ImageKind::kCCD: return CcdWithSub(layout_path);
     case ImageKind::kNRG: return LayoutDescriptor{kUifDescriptorNrg, {}};
-    case ImageKind::kCUE: return WholeFileAs(kUifDescriptorCue, layout_path);
+    case ImageKind::kCUE: return CueSheetDescriptor(layout_path);
     default: return std::nullopt;
   }
 }

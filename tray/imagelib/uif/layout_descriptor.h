@@ -7,7 +7,9 @@
 //                      replaced by ".sub", size 0 when it is missing (both
 //                      files together at most 40 MiB)
 //   ZellNRGImageFile   kind 4, no bytes
-//   ZellCUEFile        kind 1, the sheet               (at most 5 MiB)
+//   ZellCUEFile        kind 1, the sheet               (at most 5 MiB); a sheet
+//                      with several data files as the one-file sheet of
+//                      the same disc (cue_file_layout.h)
 // Any other class, a file over its limit or one that cannot be read: none
 // (the file is written without "blss").
 #include <cstdint>

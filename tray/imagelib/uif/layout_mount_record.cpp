@@ -1,9 +1,11 @@
 #include "tray/imagelib/uif/layout_mount_record.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string_view>
 
+#include "shared/records/data_file_list.h"
 #include "shared/records/mount_request.h"
 #include "tray/imagelib/ccd/build_ccd_track_table.h"
 #include "tray/imagelib/cue/build_cue_track_table.h"
@@ -45,6 +47,13 @@ std::optional<EmbeddedTrackTable> TrackTableOfRecord(const std::vector<uint8_t>&
   EmbeddedTrackTable out;
   out.table.assign(view.table.bytes, view.table.bytes + view.table.table_length);
   out.data_path = std::string(view.table.data_path);
+  if (view.table.has_file_list()) {
+    for (uint32_t i = 0; i < view.table.file_count; ++i) out.data_files.emplace_back(view.table.file(i).path);
+    std::fill_n(out.table.begin() + data_file_list::kFileCount.offset, data_file_list::kFileCount.width, 0);
+    std::fill_n(out.table.begin() + data_file_list::kListOffset.offset, data_file_list::kListOffset.width, 0);
+  } else {
+    out.data_files.push_back(out.data_path);
+  }
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include "shared/crypto/secure_clear.h"
 #include "shared/uif/key_derivation.h"
 #include "tray/containers/uif/uif_format_writer.h"
+#include "tray/imagelib/file/joined_raw_file.h"
 #include "tray/imagelib/uif/layout_descriptor.h"
 #include "tray/imagelib/uif/layout_mount_record.h"
 #include "tray/imagelib/uif/uif_write_adapters.h"
@@ -54,9 +55,18 @@ int32_t RunFromLayout(ZellFile& destination, UifWriteOptions* options) {
   if (!record) return kUifWriteLayoutFailed;
   std::optional<EmbeddedTrackTable> embedded = TrackTableOfRecord(*record);
   if (!embedded) return kUifWriteNoTrackTable;
-  ZellFile data_file;
-  if (!data_file.Open(embedded->data_path.c_str(), "rb")) return kUifWriteDataFileFailed;
-  ImageObjectSource source(data_file);
+  // The data files of a multi-file sheet are read joined, as the table's
+  // offsets count them.
+  std::unique_ptr<ZellFile> data_file;
+  if (embedded->data_files.size() > 1) {
+    auto joined = std::make_unique<ZellJoinedFile>();
+    if (!joined->OpenFiles(embedded->data_files)) return kUifWriteDataFileFailed;
+    data_file = std::move(joined);
+  } else {
+    data_file = std::make_unique<ZellFile>();
+    if (!data_file->Open(embedded->data_path.c_str(), "rb")) return kUifWriteDataFileFailed;
+  }
+  ImageObjectSource source(*data_file);
   source.Embed(std::move(embedded->table), ReadLayoutDescriptor(layout_path.c_str()));
   return Run(source, destination, options);
 }

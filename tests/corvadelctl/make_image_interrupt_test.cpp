@@ -1,0 +1,56 @@
+// Ctrl-C during corvadelctl make-image: the run is paced by its progress
+// pipe (it cannot finish before the signal, however fast the machine), then
+// interrupted; it must end as shells report SIGINT and leave neither its
+// output nor any other file behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/corvadelctl/ctl_fixture.h"
+#include "tests/corvadelctl/piped_run.h"
+#include "tests/support/disc_fixtures.h"
+
+namespace corv::cli::testing {
+namespace {
+
+std::vector<std::string> files_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class MakeImageInterruptTest : public CtlTest {};
+
+TEST_F(MakeImageInterruptTest, CtrlCLeavesNoOutputAndExits130) {
+  start_daemon();
+  // 16 MiB of files in a real ISO 9660 image: many reads, ten progress steps.
+  const std::string iso = corv::testing::make_iso9660_image(dir_, "disc.iso", 8, 2u << 20);
+  ASSERT_FALSE(iso.empty()) << "xorriso failed";
+  const RunResult mounted = ctl({"mount", "1", iso});
+  ASSERT_EQ(mounted.exit_code, 0) << mounted.err;
+  ASSERT_TRUE(list_becomes({"1\tD:\t" + iso}));
+
+  const std::string out = dir_.file("out");
+  std::filesystem::create_directory(out);
+  for (const char* format : {"iso", "bin"}) {
+    SCOPED_TRACE(format);
+    const std::string output = out + "/copy." + format;
+    // Progress comes as one line every tenth of the disc; room for the first
+    // few: the run blocks on a later one, part of the way through the disc,
+    // until the signal has been sent.
+    const PipedRun run = run_interrupted(
+        {"--runtime-dir", runtime_, "--state-dir", state_, "make-image", "1", output, "--format", format}, scratch_, 4,
+        InterruptPoint{out, 64 * 1024}, std::chrono::seconds(120));
+    ASSERT_TRUE(run.interrupted) << "the run ended or stalled before the interrupt point, exit " << run.exit_code
+                                 << "\n" << run.err;
+    EXPECT_EQ(run.exit_code, 130) << run.err;
+    EXPECT_EQ(files_in(out), std::vector<std::string>{}) << "output or temporary file left behind";
+  }
+}
+
+}  // namespace
+}  // namespace corv::cli::testing
