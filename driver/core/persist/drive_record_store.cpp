@@ -14,6 +14,7 @@
 #include "driver/image/track_table/track_table_source.h"
 #include "driver/platform/kernel.h"
 #include "driver/platform/registry/file_hive.h"
+#include "shared/log/log_line.h"
 
 namespace ondrel {
 namespace {
@@ -37,10 +38,10 @@ NTSTATUS write_logged(DriveRecord& drive, const std::string& name, const std::ve
   std::snprintf(code, sizeof code, "0x%08X", unsigned(status));
   const std::string where = failure.path.empty() ? "the state folder" : failure.path;
   const std::string reason = failure.error != 0 ? std::strerror(failure.error) : std::string("status ") + code;
-  std::fprintf(stderr,
-               "ondrel: could not save the value \"%s\" of drive slot %u to %s: %s; the change stays in effect "
-               "until the daemon stops\n",
-               name.c_str(), unsigned(drive.slot()), where.c_str(), reason.c_str());
+  corv::log::linef(corv::log::Priority::kError,
+                   "could not save the value \"%s\" of drive slot %u to %s: %s; the change stays in effect "
+                   "until the daemon stops",
+                   name.c_str(), unsigned(drive.slot()), where.c_str(), reason.c_str());
   return save_failure_status(status, failure.error);
 }
 

@@ -14,13 +14,14 @@
 
 #include "driver/host/socket/socket_io.h"
 #include "driver/iscsi/target/target_names.h"
+#include "shared/log/log_line.h"
 
 namespace corv::iscsi {
 namespace {
 
 constexpr int kBacklog = 32;
 
-void log_line(const std::string& text) { std::fprintf(stderr, "ondrel: iscsi: %s\n", text.c_str()); }
+void log_line(const std::string& text) { log::line(log::Priority::kNotice, "iscsi: " + text); }
 
 }  // namespace
 
