@@ -23,6 +23,8 @@ install(TARGETS ondrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dae
 install(TARGETS corvadelctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 if(TARGET corvadel)
   install(TARGETS corvadel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tray)
+  # Its --version prints corv::kVersion (shared/version/version.h).
+  target_link_libraries(corvadel PRIVATE corv_version)
 endif()
 install(TARGETS qrvn_lib LIBRARY DESTINATION ${CORVADEL_PLUGIN_INSTALL_DIR} COMPONENT plugin)
 # The plugin calls nothing of libc itself, so the linker (--as-needed by

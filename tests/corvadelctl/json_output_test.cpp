@@ -40,8 +40,9 @@ TEST_F(JsonOutputTest, ListGivesOneObjectPerDrive) {
   start_daemon();
   ASSERT_EQ(ctl({"count", "3"}).exit_code, 0);
   ASSERT_TRUE(list_becomes({"1\tD:\tNo Media", "2\tE:\tNo Media", "3\tF:\tNo Media"}));
-  // A quote, a backslash and a newline in one name; Latin-1 bytes in another.
-  const std::string odd = dir_.file("say \"hi\"\\\n.iso");
+  // A quote, a backslash, a newline and another control character in one
+  // name; Latin-1 bytes in another.
+  const std::string odd = dir_.file("say \"hi\"\\\n\x01.iso");
   ASSERT_EQ(::rename(iso_image("odd.iso").c_str(), odd.c_str()), 0);
   const std::string latin1 = dir_.file("d\xE9j\xE0.iso");
   ASSERT_EQ(::rename(iso_image("latin1.iso").c_str(), latin1.c_str()), 0);
