@@ -122,11 +122,18 @@ TEST_F(InstallTest, InstalledProgramsAnswerVersion) {
   }
 }
 
+// Every page the build renders (the tray program's too, when it is built) and
+// the two the installed components hold.
 TEST_F(InstallTest, ManPagesRender) {
-  int pages = 0;
+  std::vector<fs::path> pages;
   for (const auto& entry : fs::recursive_directory_iterator(installed("share/man"))) {
-    if (!entry.is_regular_file()) continue;
-    ++pages;
+    if (entry.is_regular_file()) pages.push_back(entry.path());
+  }
+  EXPECT_EQ(pages.size(), 2u);
+  for (const auto& entry : fs::directory_iterator(CORVADEL_BINARY_DIR "/man")) pages.push_back(entry.path());
+  EXPECT_GE(pages.size(), 4u);
+  for (const fs::path& page : pages) {
+    const fs::directory_entry entry(page);
     RunOptions options;
     options.environment = {"MANPAGER=cat", "MANWIDTH=80", "LANG=C.UTF-8"};
     const RunResult run = run_program("/usr/bin/man", {"-l", entry.path().string()}, dir_.path(), options);
@@ -136,7 +143,6 @@ TEST_F(InstallTest, ManPagesRender) {
     EXPECT_NE(run.out.find(program + " - "), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "") << entry.path();
   }
-  EXPECT_EQ(pages, 2);
 }
 
 // systemd-analyze verify cannot look programs up below a root folder, so each
