@@ -12,7 +12,8 @@ packages=(
   libiscsi-dev libiscsi-bin tgt
   clang libclang-rt-14-dev time
   qt6-base-dev libqt6svg6 desktop-file-utils
-  libsystemd-dev scdoc lintian bash-completion man-db
+  libsystemd-dev scdoc lintian bash-completion man-db dpkg-dev
+  nlohmann-json3-dev
 )
 
 missing=()

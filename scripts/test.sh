@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs the Debian packages, then builds and
 # tests each variant:
-#   release  every test
+#   release  every test (InstallTest runs the tree "cmake --install" makes in a
+#            temporary DESTDIR), then the Debian package built and checked by lintian
 #   asan     every test under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan     the concurrency tests under ThreadSanitizer
 #   fuzz     every fuzz corpus replayed, then each fuzz target run briefly
@@ -32,5 +33,11 @@ for variant in ${CORVADEL_VARIANTS:-release asan tsan fuzz}; do
       ctest --test-dir "build/$variant" --output-on-failure -j "$(nproc)" -R "$tsan_tests"
   else
     ctest --test-dir "build/$variant" --output-on-failure -j "$(nproc)"
+  fi
+  # The release build also as a Debian package, checked by lintian (the
+  # installed tree itself is run by the InstallTest programs above).
+  if [ "$variant" = release ]; then
+    echo "== release: package" >&2
+    bash scripts/package.sh
   fi
 done

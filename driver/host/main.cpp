@@ -8,13 +8,17 @@
 //
 //   ondrel [--runtime-dir DIR] [--state-dir DIR] [--record-key-file FILE]
 //          [--pid-file FILE] [--max-connections N] [--frame-timeout SECONDS]
+//          [--socket-group NAME] [--version]
 //
 // Both folders must be the daemon user's own (private_folder.h) and each is
 // locked for as long as the daemon runs, so two daemons never share either.
-// Messages go to standard error. Exit status: 0 after an orderly stop, 1 when
-// the daemon cannot start (another one answers, a folder cannot be made or is
-// not private, the driver fails to load; the message names the folder and the
-// reason), 2 for a bad command line.
+// Messages go to standard error (shared/log/log_line.h: with syslog priority
+// prefixes when that is the journal). Started by systemd (Type=notify), it
+// reports READY=1 once its sockets listen and STOPPING=1 on a stop signal.
+// Exit status: 0 after an orderly stop, 1 when the daemon cannot start
+// (another one answers, a folder cannot be made or is not private, the driver
+// fails to load; the message names the folder and the reason), 2 for a bad
+// command line.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -38,9 +42,11 @@
 #include "driver/core/bus/driver_entry.h"
 #include "driver/core/bus/driver_globals.h"
 #include "driver/core/queue/request_queue.h"
+#include "driver/host/access/socket_group.h"
 #include "driver/host/folder_lock.h"
 #include "driver/host/pid_file.h"
 #include "driver/host/private_folder.h"
+#include "driver/host/service_notify.h"
 #include "shared/folders/runtime_directory.h"
 #include "driver/host/server/control_server.h"
 #include "shared/control_client/socket_io.h"
@@ -49,6 +55,8 @@
 #include "driver/platform/kernel.h"
 #include "driver/platform/pnp/pnp_manager.h"
 #include "shared/folders/state_directory.h"
+#include "shared/log/log_line.h"
+#include "shared/version/version.h"
 
 namespace {
 
@@ -64,9 +72,14 @@ constexpr char kUsage[] =
     "  --pid-file FILE        write the daemon's process id to FILE; removed at the end\n"
     "  --max-connections N    clients served at once (default 64); more are refused\n"
     "  --frame-timeout S      seconds a client has to finish a request it started\n"
-    "                         (default 30); then its connection is closed\n";
+    "                         (default 30); then its connection is closed\n"
+    "  --socket-group NAME    share the control sockets (mode 0660) and the runtime\n"
+    "                         folder (0750) with the group NAME, whose members may\n"
+    "                         then use the daemon (default: owner only)\n"
+    "  --version              print the version and exit\n";
 
-void log(const std::string& text) { std::fprintf(stderr, "ondrel: %s\n", text.c_str()); }
+void log(const std::string& text) { corv::log::line(corv::log::Priority::kInfo, text); }
+void log_error(const std::string& text) { corv::log::line(corv::log::Priority::kError, text); }
 
 struct Options {
   std::string runtime_directory;
@@ -75,6 +88,7 @@ struct Options {
   std::string pid_file;
   std::string max_connections;
   std::string frame_timeout;
+  std::string socket_group;
   corv::iscsi::TargetOptions iscsi;
 };
 
@@ -96,8 +110,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
       value = &options.max_connections;
     } else if (arg == "--frame-timeout") {
       value = &options.frame_timeout;
+    } else if (arg == "--socket-group") {
+      value = &options.socket_group;
     } else if (std::string* iscsi_value = options.iscsi.slot(arg)) {
       value = iscsi_value;
+    } else if (arg == "--version") {
+      std::printf("ondrel %s\n", corv::kVersion);
+      std::exit(0);
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(corv::iscsi::kTargetUsage, stdout);
@@ -255,7 +274,7 @@ bool parse_limits(const Options& options, corv::host::ConnectionLimits* limits) 
   if (!options.max_connections.empty()) {
     std::optional<std::size_t> count = parse_count(options.max_connections);
     if (!count) {
-      log("--max-connections needs a number from 1 to 100000, not '" + options.max_connections + "'");
+      log_error("--max-connections needs a number from 1 to 100000, not '" + options.max_connections + "'");
       return false;
     }
     limits->max_connections = *count;
@@ -263,7 +282,7 @@ bool parse_limits(const Options& options, corv::host::ConnectionLimits* limits) 
   if (!options.frame_timeout.empty()) {
     std::optional<std::size_t> seconds = parse_count(options.frame_timeout);
     if (!seconds) {
-      log("--frame-timeout needs a number of seconds from 1 to 100000, not '" + options.frame_timeout + "'");
+      log_error("--frame-timeout needs a number of seconds from 1 to 100000, not '" + options.frame_timeout + "'");
       return false;
     }
     limits->frame_deadline = std::chrono::seconds(*seconds);
@@ -282,14 +301,14 @@ int main(int argc, char** argv) {
 
   ondrel::DriverConfig config;
   if (!options->record_key_file.empty() && !read_record_key(options->record_key_file, &config.record_key)) {
-    log("cannot read a key of 16 hex digits from " + options->record_key_file);
+    log_error("cannot read a key of 16 hex digits from " + options->record_key_file);
     return 2;
   }
 
   corv::iscsi::TargetConfig iscsi_config;
   std::string iscsi_error;
   if (!corv::iscsi::resolve_target_config(options->iscsi, &iscsi_config, &iscsi_error)) {
-    log(iscsi_error);
+    log_error(iscsi_error);
     return 2;
   }
 
@@ -298,17 +317,32 @@ int main(int argc, char** argv) {
   // From here a stop signal waits for the orderly stop instead of killing.
   std::unique_ptr<corv::host::StopSignals> stop = corv::host::StopSignals::install();
   if (!stop) {
-    log("cannot install the stop signal handlers");
+    log_error("cannot install the stop signal handlers");
     return 1;
   }
 
   std::string message;
+  std::optional<corv::host::SocketGroup> socket_group;
+  if (!options->socket_group.empty()) {
+    socket_group = corv::host::find_socket_group(options->socket_group, &message);
+    if (!socket_group) {
+      log_error("--socket-group: " + message);
+      return 2;
+    }
+  }
+
   if (!corv::host::prepare_private_folder(options->runtime_directory, &message)) {
-    log("not started: runtime folder: " + message);
+    log_error("not started: runtime folder: " + message);
     return 1;
   }
   if (std::optional<std::string> running = live_daemon(options->runtime_directory)) {
-    log("not started: " + *running);
+    log_error("not started: " + *running);
+    return 1;
+  }
+  // Members of the socket group reach the sockets through the folder; it stays
+  // writable by the daemon alone.
+  if (socket_group && !corv::host::share_with_group(options->runtime_directory, *socket_group, 0750, &message)) {
+    log_error("not started: runtime folder: " + message);
     return 1;
   }
 
@@ -316,17 +350,17 @@ int main(int argc, char** argv) {
   const std::string& state = options->state_directory;
   std::unique_ptr<corv::host::FolderLock> state_lock;
   if (!corv::host::prepare_private_folder(state, &message)) {
-    log("not started: state folder: " + message);
+    log_error("not started: state folder: " + message);
     return 1;
   }
   switch (corv::host::FolderLock::take(state, &state_lock, &message)) {
     case corv::host::LockResult::kTaken:
       break;
     case corv::host::LockResult::kHeldByOther:
-      log("not started: another ondrel uses the state folder " + state);
+      log_error("not started: another ondrel uses the state folder " + state);
       return 1;
     case corv::host::LockResult::kFailed:
-      log("not started: state folder: " + message);
+      log_error("not started: state folder: " + message);
       return 1;
   }
 
@@ -336,18 +370,19 @@ int main(int argc, char** argv) {
   if (loaded != corv::STATUS_SUCCESS) {
     char status[16];
     std::snprintf(status, sizeof status, "0x%08X", unsigned(loaded));
-    log("not started: the saved state in " + corv::platform::registry_folder(state) + " cannot be used (" + step +
+    log_error("not started: the saved state in " + corv::platform::registry_folder(state) + " cannot be used (" + step +
         "): " + load_failure_reason(loaded) + " (status " + status + ")");
     return 1;
   }
 
   corv::host::ControlServer server(driver.kernel(), options->runtime_directory, limits);
+  server.set_socket_group(socket_group);
   switch (server.start(&message)) {
     case corv::host::ServerStart::kStarted:
       break;
     case corv::host::ServerStart::kAlreadyRunning:
     case corv::host::ServerStart::kFailed:
-      log("not started: " + message);
+      log_error("not started: " + message);
       return 1;
   }
 
@@ -355,17 +390,20 @@ int main(int argc, char** argv) {
   if (!options->pid_file.empty()) {
     pid_file = corv::host::PidFile::write(options->pid_file, &message);
     if (!pid_file) {
-      log("not started: " + message);
+      log_error("not started: " + message);
       return 1;
     }
   }
-  log("serving on " + options->runtime_directory + " (state in " + state + ")");
+  log("serving on " + options->runtime_directory + " (state in " + state + ")" +
+      (socket_group ? ", shared with the group " + socket_group->name : std::string()));
   corv::iscsi::IscsiTarget iscsi(driver.kernel(), iscsi_config, options->runtime_directory);
   if (iscsi_config.enabled) {
     log(iscsi.start(&message) ? "iSCSI target on " + iscsi.portal() : "iSCSI target not started: " + message);
   }
+  corv::host::notify_ready();
 
   const int signal_number = stop->wait();
+  corv::host::notify_stopping();
   log(std::string("stopping on ") + signal_name(signal_number));
   iscsi.stop();
   server.stop();

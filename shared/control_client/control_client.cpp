@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "shared/control_client/peer_credentials.h"
 #include "shared/control_client/socket_io.h"
 #include "shared/records/endian.h"
 
@@ -26,9 +27,8 @@ std::unique_ptr<ControlClient> ControlClient::connect(const std::string& socket_
     return nullptr;
   }
   // Nothing is sent (a mount record may carry a password) to a listener that
-  // is not the daemon: it must run as root or as the caller's own user.
-  const std::optional<uint32_t> server_user = peer_user(fd);
-  if (!server_user || (*server_user != 0 && *server_user != ::geteuid())) {
+  // is not the daemon (peer_credentials.h says whom the client trusts).
+  if (!trusted_daemon(fd, socket_path)) {
     ::close(fd);
     if (error != nullptr) *error = EPERM;
     errno = EPERM;

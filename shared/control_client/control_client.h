@@ -17,9 +17,9 @@ class ControlClient {
  public:
   // Null with *error set to the errno when the socket cannot be reached:
   // ENOENT no socket at the path, ECONNREFUSED nothing listens there, EACCES
-  // the socket's mode refuses the caller, EPERM the listener runs as neither
-  // root nor the caller's own user (SO_PEERCRED; checked before anything is
-  // sent).
+  // the socket's mode refuses the caller, EPERM the listener is not a daemon
+  // the caller trusts (trusted_daemon in peer_credentials.h; checked before
+  // anything is sent).
   static std::unique_ptr<ControlClient> connect(const std::string& socket_path, int* error = nullptr);
   ~ControlClient();
   ControlClient(const ControlClient&) = delete;

@@ -1,8 +1,10 @@
 #pragma once
 // The qrvn_lib plugin: an outside library that decodes DAA chunks of type 1
 // through its function _libproc_1. It is looked for as "qrvn_lib.so" in the
-// folder of the running program (it is installed beside the programs),
-// loaded on first use, once per process, and never unloaded.
+// folder of the running program (the build places it there), else, for an
+// installed program, in LIBDIR/corvadel of the same installed tree
+// (BINDIR/../lib/<triplet>/corvadel for a /usr install); loaded on first use,
+// once per process, and never unloaded.
 //
 // Call contract of _libproc_1(destination, destination length, source,
 // source length): on entry *destination length holds the capacity, on return
@@ -24,7 +26,7 @@ inline constexpr char kQrvnDecodeSymbol[] = "_libproc_1";
 // lacks the function. Thread-safe; the first call loads.
 QrvnDecodeFunction QrvnDecoder();
 
-// Where the plugin is looked for: the running program's folder + the file name.
+// Where the plugin is looked for (see above).
 std::string QrvnLibraryPath();
 
 }  // namespace corv

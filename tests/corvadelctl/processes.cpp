@@ -116,7 +116,7 @@ Daemon::~Daemon() { stop(); }
 
 bool Daemon::start() {
   if (running()) return true;
-  pid_ = spawn(kDaemonPath, {"--runtime-dir", runtime_directory_, "--state-dir", state_directory_}, {}, log_path_,
+  pid_ = spawn(program_, {"--runtime-dir", runtime_directory_, "--state-dir", state_directory_}, {}, log_path_,
                log_path_ + ".err", "");
   if (pid_ < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + kDaemonStartPatience;

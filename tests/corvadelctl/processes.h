@@ -43,6 +43,8 @@ class Daemon {
   Daemon(const Daemon&) = delete;
   Daemon& operator=(const Daemon&) = delete;
 
+  // The program to run instead of the build's ondrel (an installed copy).
+  void set_program(std::string path) { program_ = std::move(path); }
   // Starts it and waits until its socket answers. False when it did not.
   bool start();
   // SIGTERM and a bounded wait. Its exit code (0 after an orderly stop).
@@ -54,6 +56,7 @@ class Daemon {
   std::string runtime_directory_;
   std::string state_directory_;
   std::string log_path_;
+  std::string program_ = kDaemonPath;
   pid_t pid_ = -1;
 };
 

@@ -3,7 +3,7 @@
 // options) through the same logic, with the same texts.
 //
 //   corvadelctl [--runtime-dir DIR] [--state-dir DIR] COMMAND [ARGUMENTS]
-//   corvadelctl help [COMMAND] | COMMAND --help
+//   corvadelctl help [COMMAND] | COMMAND --help | --version
 //
 // Exit status: 0 success, 1 the operation failed (the reason is on standard
 // error), 2 a bad command line, 130 cancelled with Ctrl-C.
@@ -18,6 +18,7 @@
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/program_name.h"
+#include "shared/version/version.h"
 
 namespace corv::cli {
 namespace {
@@ -31,6 +32,7 @@ constexpr std::string_view kGlobalUsage =
     "  --state-dir DIR    the daemon's state folder, where the automount option lives\n"
     "                     (default: $ONDREL_STATE_DIR, else $XDG_STATE_HOME/ondrel,\n"
     "                     else ~/.local/state/ondrel)\n"
+    "  --version          print the version and exit\n"
     "  --                 ends the options (also after a command)\n"
     "\n"
     "A drive is named by its identifier or by its letter (\"E:\"). Exit status: 0 success,\n"
@@ -73,6 +75,10 @@ int run(int argc, char** argv) {
     }
     if (is_help_switch(arg)) {
       print_general_help(stdout);
+      return kExitSuccess;
+    }
+    if (arg == "--version") {
+      std::printf("%s %s\n", std::string(kProgramName).c_str(), kVersion);
       return kExitSuccess;
     }
     std::optional<std::string>* value = nullptr;

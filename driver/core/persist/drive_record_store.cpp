@@ -14,6 +14,7 @@
 #include "driver/image/track_table/track_table_source.h"
 #include "driver/platform/kernel.h"
 #include "shared/hive/file_hive.h"
+#include "shared/log/log_line.h"
 
 namespace ondrel {
 namespace {
@@ -29,11 +30,11 @@ NTSTATUS log_failure(uint32_t slot, const std::string& name, bool deleted, NTSTA
   std::snprintf(code, sizeof code, "0x%08X", unsigned(status));
   const std::string where = failure.path.empty() ? "the state folder" : failure.path;
   const std::string reason = failure.error != 0 ? std::strerror(failure.error) : std::string("status ") + code;
-  std::fprintf(stderr,
-               "ondrel: could not %s the value \"%s\" of drive slot %u %s %s: %s; the change stays in effect "
-               "until the daemon stops\n",
-               deleted ? "delete" : "save", name.c_str(), unsigned(slot), deleted ? "from" : "to", where.c_str(),
-               reason.c_str());
+  corv::log::linef(corv::log::Priority::kError,
+                   "could not %s the value \"%s\" of drive slot %u %s %s: %s; the change stays in effect "
+                   "until the daemon stops",
+                   deleted ? "delete" : "save", name.c_str(), unsigned(slot), deleted ? "from" : "to", where.c_str(),
+                   reason.c_str());
   return save_failure_status(status, failure.error);
 }
 

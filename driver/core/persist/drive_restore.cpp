@@ -15,6 +15,7 @@
 #include "shared/records/data_file_list.h"
 #include "shared/records/endian.h"
 #include "shared/records/mount_request.h"
+#include "shared/log/log_line.h"
 
 namespace ondrel {
 namespace {
@@ -51,7 +52,7 @@ ImageSource* open_saved_image(const DecodedDriveRecord& record, uint32_t slot) {
     if (source != nullptr && source->open(record.path.c_str()) == 0) return source;
     const int error = kfile_last_open_error();
     if (source != nullptr) release(source);
-    std::fprintf(stderr, "ondrel: drive slot %u stays empty: its image %s could not be reopened: %s\n",
+    corv::log::linef(corv::log::Priority::kWarning, "drive slot %u stays empty: its image %s could not be reopened: %s",
                  unsigned(slot), record.path.c_str(),
                  error != 0 ? kfile_open_error_text(error).c_str() : "not a disc image the daemon reads");
     return nullptr;
@@ -64,8 +65,9 @@ ImageSource* open_saved_image(const DecodedDriveRecord& record, uint32_t slot) {
   }
   if (corv::nt_success(parsed)) source = image_source_create_from_table(table);
   if (source == nullptr) {
-    std::fprintf(stderr, "ondrel: drive slot %u stays empty: the images of its saved track table could not be "
-                 "reopened\n", unsigned(slot));
+    corv::log::linef(corv::log::Priority::kWarning,
+                     "drive slot %u stays empty: the images of its saved track table could not be reopened",
+                     unsigned(slot));
   }
   return source;
 }

@@ -15,6 +15,7 @@
 #include "shared/crypto/secure_clear.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/endian.h"
+#include "shared/log/log_line.h"
 
 namespace corv::host {
 namespace {
@@ -61,7 +62,7 @@ void keep_buffer(std::vector<uint8_t>* kept, std::vector<uint8_t>&& used) {
   }
 }
 
-void log_connection(const char* what) { std::fprintf(stderr, "ondrel: closed a connection: %s\n", what); }
+void log_connection(const char* what) { log::linef(log::Priority::kWarning, "closed a connection: %s", what); }
 
 class Session {
  public:

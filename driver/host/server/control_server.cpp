@@ -14,7 +14,9 @@
 
 #include "shared/control_client/control_frame.h"
 #include "driver/host/private_folder.h"
+#include "shared/control_client/peer_credentials.h"
 #include "shared/control_client/socket_io.h"
+#include "shared/log/log_line.h"
 
 namespace corv::host {
 namespace {
@@ -122,6 +124,11 @@ ServerStart ControlServer::open_listener(const SocketBinding& binding, std::stri
     return ServerStart::kFailed;
   }
   listener->path = path;
+  if (socket_group_ && !share_with_group(path, *socket_group_, 0660, message)) {
+    ::unlink(path.c_str());
+    close_fd(&listener->fd);
+    return ServerStart::kFailed;
+  }
   if (::listen(listener->fd, kBacklog) != 0) {
     *message = errno_text("cannot listen on " + path, errno);
     ::unlink(path.c_str());
@@ -164,12 +171,12 @@ void ControlServer::accept_from(Listener& listener) {
       if (errno == EMFILE || errno == ENFILE) ::usleep(10000);
       return;
     }
-    const std::optional<uint32_t> user = peer_user(fd);
-    if (!user || (*user != ::geteuid() && *user != 0)) {
+    const std::optional<PeerCredentials> peer = peer_credentials(fd);
+    if (!peer || !peer_allowed(peer->uid, peer->gid, socket_group_)) {
       ::close(fd);
       refused_++;
-      std::fprintf(stderr, "ondrel: refused a connection on %s from user %ld\n", listener.path.c_str(),
-                   user ? long(*user) : -1L);
+      log::linef(log::Priority::kWarning, "refused a connection on %s from user %ld", listener.path.c_str(),
+                 peer ? long(peer->uid) : -1L);
       continue;
     }
     if (workers_.active() >= limits_.max_connections) {
@@ -192,7 +199,7 @@ void ControlServer::turn_away(int fd, const Listener& listener) {
   turned_away_unlogged_++;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_turn_away_log_ >= std::chrono::seconds(1)) {
-    std::fprintf(stderr, "ondrel: refused %zu connection(s) on %s: %zu are served already (the limit)\n",
+    log::linef(log::Priority::kWarning, "refused %zu connection(s) on %s: %zu are served already (the limit)",
                  turned_away_unlogged_, listener.path.c_str(), limits_.max_connections);
     turned_away_unlogged_ = 0;
     last_turn_away_log_ = now;

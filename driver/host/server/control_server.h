@@ -12,7 +12,7 @@
 //   - binds both sockets, made with mode 0700 by the umask in force at bind
 //     (never widened, never changed by path afterwards), and listens.
 // Each accepted connection is checked: its peer must be the daemon's own user
-// or root, else it is closed at once. Each connection is served by its own
+// or root (or, with a socket group, a member of it), else it is closed at once. Each connection is served by its own
 // thread (connection.h), so a slow or misbehaving client holds up nobody else.
 // At most ConnectionLimits::max_connections are served at once; a connection
 // beyond that is logged, answered STATUS_TOO_MANY_SESSIONS (an answer frame
@@ -26,11 +26,13 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "driver/host/access/socket_group.h"
 #include "driver/host/folder_lock.h"
 #include "driver/host/server/connection.h"
 #include "driver/host/server/connection_threads.h"
@@ -53,6 +55,8 @@ class ControlServer {
   ControlServer(const ControlServer&) = delete;
   ControlServer& operator=(const ControlServer&) = delete;
 
+  // Before start(): share the sockets with `group` (access/socket_group.h).
+  void set_socket_group(std::optional<SocketGroup> group) { socket_group_ = std::move(group); }
   // *message tells why when it does not start.
   ServerStart start(std::string* message);
   void stop();
@@ -77,6 +81,7 @@ class ControlServer {
   platform::Kernel& kernel_;
   std::string runtime_directory_;
   ConnectionLimits limits_;
+  std::optional<SocketGroup> socket_group_;
   BufferBudget budget_;
   std::unique_ptr<FolderLock> lock_;
   int stop_pipe_[2] = {-1, -1};

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "shared/control_client/socket_io.h"
+#include "shared/log/log_line.h"
 #include "shared/target_names/target_names.h"
 
 namespace corv::iscsi {
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kBacklog = 32;
 
-void log_line(const std::string& text) { std::fprintf(stderr, "ondrel: iscsi: %s\n", text.c_str()); }
+void log_line(const std::string& text) { log::line(log::Priority::kNotice, "iscsi: " + text); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "driver/platform/io/request.h"
+#include "shared/log/log_line.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ std::mutex& cancel_lock() {
 thread_local bool t_holds_cancel_lock = false;
 
 [[noreturn]] void driver_fault(const char* what) {
-  std::fprintf(stderr, "ondrel: driver fault: %s\n", what);
+  corv::log::linef(corv::log::Priority::kError, "driver fault: %s", what);
   std::abort();
 }
 

@@ -28,11 +28,13 @@ std::string daemon_unreachable_text(const std::string& socket_path, int error) {
       text += kHowToStart;
       break;
     case EACCES:
-      text += "Access to the socket was refused: it belongs to another user's daemon.\n";
+      text += "Access to the socket was refused: it belongs to another user's daemon, or to a daemon shared\n"
+              "with a group (ondrel --socket-group) this user is not a member of.\n";
       text += "Run this program as the user who started the daemon, or start a daemon of your own.";
       break;
     case EPERM:
-      text += "The program listening there is neither root nor this user, so it is not trusted.\n";
+      text += "The program listening there is neither root nor this user, nor the owner of a socket shared\n"
+              "with a group of this user, so it is not trusted.\n";
       text += "Remove that socket or use another runtime folder, then start the daemon.";
       break;
     default:

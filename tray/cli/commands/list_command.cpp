@@ -9,11 +9,12 @@
 #include "tray/cli/image_commands/command_line.h"
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
+#include "tray/cli/json/json_writer.h"
 
 namespace corv::cli {
 namespace {
 
-constexpr std::string_view kSynopsis = "list [--targets]";
+constexpr std::string_view kSynopsis = "list [--targets] [--json]";
 
 // "No Media  " without the blanks that pad it in the menu.
 std::string_view no_media_text() {
@@ -30,14 +31,42 @@ std::string iscsi_portal(const CliContext& context) {
   return std::getline(in, portal) && !portal.empty() ? portal : "-";
 }
 
+// One object per drive: {"id", "letter" ("E", null without one), "image"
+// (the path, null without a medium; "image_bytes" too when it is not UTF-8),
+// "target", "portal" (null when the daemon serves no iSCSI)}.
+std::string drive_json(const app::DriveSummary& drive, const std::string& portal) {
+  json::Object object;
+  object.member("id", drive.drive_id);
+  if (drive.letter != 0) {
+    object.member("letter", std::string_view(&drive.letter, 1));
+  } else {
+    object.null_member("letter");
+  }
+  object.text_member("image", drive.image);
+  object.member("target", std::string_view(iscsi::target_name(drive.drive_id)));
+  if (portal == "-") {
+    object.null_member("portal");
+  } else {
+    object.member("portal", std::string_view(portal));
+  }
+  return object.str();
+}
+
 int run(CliContext& context, const Arguments& args) {
-  const ParsedArguments parsed = parse_argument_list(args, {"--targets"}, {});
+  const ParsedArguments parsed = parse_argument_list(args, {"--targets", "--json"}, {});
   if (parsed.problem) return context.usage_error(kSynopsis, *parsed.problem);
   if (!parsed.positional.empty()) return context.usage_error(kSynopsis, "list takes no arguments");
-  const bool targets = parsed.has("--targets");
+  const bool as_json = parsed.has("--json");
+  const bool targets = parsed.has("--targets") || as_json;
   const std::string portal = targets ? iscsi_portal(context) : std::string();
   app::Zvxdapi* driver = context.driver();
   if (driver == nullptr) return kExitFailure;
+  if (as_json) {
+    json::Array drives;
+    for (const app::DriveSummary& drive : app::list_drive_summaries(*driver)) drives.element(drive_json(drive, portal));
+    context.print(drives.str());
+    return kExitSuccess;
+  }
   for (const app::DriveSummary& drive : app::list_drive_summaries(*driver)) {
     std::string line = std::to_string(drive.drive_id) + "\t";
     line += drive.letter != 0 ? drive.letter : '?';
@@ -60,7 +89,12 @@ const CommandRegistration kRegistration({
     "\\r, and any other control character or byte that is not UTF-8 as \\xHH, so each\n"
     "drive stays one line.\n"
     "With --targets each line also gives the drive's iSCSI target name and the\n"
-    "portal the daemon serves it on (\"-\" when the daemon serves no iSCSI).",
+    "portal the daemon serves it on (\"-\" when the daemon serves no iSCSI).\n"
+    "With --json it prints one JSON array instead, one object per drive:\n"
+    "  {\"id\": 1, \"letter\": \"D\" or null, \"image\": PATH or null,\n"
+    "   \"target\": TARGET NAME, \"portal\": \"127.0.0.1:3260\" or null}\n"
+    "A path that is not UTF-8 has each such byte shown as U+FFFD in \"image\" and\n"
+    "comes exactly, as lowercase hex, in an added \"image_bytes\" member.",
     run,
 });
 

@@ -55,7 +55,7 @@ inline constexpr std::string_view kVerifyHelp =
     "matches its content. Progress goes to standard error (none with --quiet).\n"
     "Ctrl-C cancels (exit status 130).";
 
-inline constexpr std::string_view kInfoSynopsis = "info IMAGE";
+inline constexpr std::string_view kInfoSynopsis = "info [--json] IMAGE";
 inline constexpr std::string_view kInfoHelp =
     "Prints the class the image library's opener chooses for IMAGE. For a UIF image\n"
     "also its image type (8 data image, 9 multi-track image), format version, method,\n"
@@ -64,6 +64,12 @@ inline constexpr std::string_view kInfoHelp =
     "file, the description file and one line per entry (session, POINT, ADR/CONTROL,\n"
     "address, track mode, length in sectors, file offset and stride in bytes). A file\n"
     "that the chosen class cannot read (no image at all, or a missing file) is\n"
-    "reported on standard error, with exit status 1.";
+    "reported on standard error, with exit status 1.\n"
+    "With --json the same facts come as one JSON object: \"path\", \"class\", \"kind\",\n"
+    "and where they apply \"uif_type\", \"uif_version\", \"image_size\" (DMG, DAA) and\n"
+    "\"track_table\" {\"data_file\", \"description_file\", \"entry_count\", \"entries\":\n"
+    "[{\"session\", \"point\", \"adr_control\", \"address\", \"mode\", \"length\",\n"
+    "\"file_offset\", \"stride\"}]}. A path that is not UTF-8 has its exact bytes in\n"
+    "lowercase hex in an added \"path_bytes\" (likewise \"data_file_bytes\").";
 
 }  // namespace corv::cli::image_help

@@ -14,6 +14,7 @@
 #include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/cli/image_commands/image_commands.h"
 #include "tray/cli/image_commands/uif_codec_lines.h"
+#include "tray/cli/json/json_writer.h"
 #include "tray/imagelib/opener/create_image_file.h"
 #include "tray/imagelib/udif/zell_udif_file.h"
 #include "tray/imagelib/uif/layout_mount_record.h"
@@ -56,8 +57,41 @@ bool print_track_table(const std::vector<uint8_t>& record) {
   return true;
 }
 
+// The track table as JSON: {"data_file", "description_file", "entries": [{"session",
+// "point" (1..99, or 160..162 for A0..A2), "adr_control", "address" ("mm:ss:ff"),
+// "mode", "length", "file_offset", "stride"}]}; nullopt when the record is no table.
+std::optional<std::string> track_table_json(const std::vector<uint8_t>& record) {
+  MountRequestView view;
+  if (parse_mount_request(record.data(), record.size(), &view) != STATUS_SUCCESS || !view.is_table_form()) {
+    return std::nullopt;
+  }
+  const TrackTableView& table = view.table;
+  json::Array entries;
+  for (uint32_t i = 0; i < table.entries_inside(); ++i) {
+    const ZVX_TRACK_STRUCTURE e = table.entry(i);
+    char address[16];
+    std::snprintf(address, sizeof address, "%02u:%02u:%02u", unsigned(e.pmin), unsigned(e.psec), unsigned(e.pframe));
+    entries.element(json::Object()
+                        .member("session", unsigned(e.session))
+                        .member("point", unsigned(e.point))
+                        .member("adr_control", unsigned(e.adr_control))
+                        .member("address", address)
+                        .member("mode", unsigned(e.track_mode))
+                        .member("length", unsigned(e.length))
+                        .member("file_offset", uint64_t(e.file_offset))
+                        .member("stride", unsigned(e.stride))
+                        .str());
+  }
+  return json::Object()
+      .text_member("data_file", std::string(table.data_path))
+      .text_member("description_file", std::string(table.descriptor_path))
+      .member("entry_count", unsigned(table.entry_count))
+      .raw_member("entries", entries.str())
+      .str();
+}
+
 // DMG and DAA images: the decoded image's size, or why it does not open.
-bool print_decoded_image(const std::string& path) {
+bool print_decoded_image(const std::string& path, json::Object* as_json) {
   const std::unique_ptr<ZellFile> image(CreateImageFile(path.c_str(), 0));
   if (!image || !image->Open(path.c_str(), "rb")) {
     std::fflush(stdout);
@@ -65,6 +99,10 @@ bool print_decoded_image(const std::string& path) {
     return false;
   }
   image->Seek(0, kSeekEnd);
+  if (as_json != nullptr) {
+    as_json->member("image_size", uint64_t(image->Tell()));
+    return true;
+  }
   std::printf("image size: %" PRId64 " bytes\n", image->Tell());
   // The table opens whatever the blocks hold; reads stop at a kind nobody decodes.
   if (const auto* udif = dynamic_cast<const ZellUDIFFile*>(image.get())) {
@@ -78,7 +116,7 @@ bool print_decoded_image(const std::string& path) {
 }  // namespace
 
 int run_info_command(int argc, char** argv) {
-  const ParsedArguments args = parse_arguments(argc, argv, {}, {});
+  const ParsedArguments args = parse_arguments(argc, argv, {"--json"}, {});
   if (args.help) {
     print_help(stdout, kSynopsis, kHelp);
     return kExitSuccess;
@@ -86,24 +124,42 @@ int run_info_command(int argc, char** argv) {
   if (args.problem) return usage_error(kSynopsis, *args.problem);
   if (args.positional.size() != 1) return usage_error(kSynopsis, "info takes one image");
   const std::string& path = args.positional[0];
+  // With --json one object goes to standard output instead of the lines, and
+  // only when the image reads: {"path" (+ "path_bytes"), "class", "kind",
+  // "uif_type", "uif_version", "track_table" or "image_size" where they apply}.
+  std::optional<json::Object> as_json;
+  if (args.has("--json")) as_json.emplace();
 
   const ImageKind kind = ClassifyImage(path.c_str(), 0);
-  std::printf("class: %s (%s)\n", ImageKindName(kind), app::image_kind_plain_name(kind));
+  if (as_json) {
+    as_json->text_member("path", path)
+        .member("class", ImageKindName(kind))
+        .member("kind", app::image_kind_plain_name(kind));
+  } else {
+    std::printf("class: %s (%s)\n", ImageKindName(kind), app::image_kind_plain_name(kind));
+  }
   uint16_t type = 0, version = 0;
   if ((kind == ImageKind::kUIF || kind == ImageKind::kUIFImage) && IsUifImage(path.c_str(), &type, &version)) {
-    std::printf("UIF image type: %u\nUIF version: %u\n", unsigned(type), unsigned(version));
-    print_uif_codec_lines(stdout, path.c_str());
+    if (as_json) {
+      as_json->member("uif_type", unsigned(type)).member("uif_version", unsigned(version));
+    } else {
+      std::printf("UIF image type: %u\nUIF version: %u\n", unsigned(type), unsigned(version));
+      print_uif_codec_lines(stdout, path.c_str());
+    }
   }
   int status = kExitSuccess;
   if (kind == ImageKind::kCUE || kind == ImageKind::kCCD || kind == ImageKind::kMDS || kind == ImageKind::kNRG) {
     const std::optional<std::vector<uint8_t>> record = BuildLayoutMountRecord(path.c_str());
-    if (!record || !print_track_table(*record)) {
+    std::optional<std::string> table_json;
+    if (record && as_json) table_json = track_table_json(*record);
+    if (table_json) as_json->raw_member("track_table", *table_json);
+    if (!record || (as_json ? !table_json : !print_track_table(*record))) {
       print_line(stderr, image_texts::kNoTrackTable);
       print_line(stderr, app::image_problem(path));
       status = kExitFailure;
     }
   } else if (kind == ImageKind::kUDIF || kind == ImageKind::kDAA) {
-    if (!print_decoded_image(path)) {
+    if (!print_decoded_image(path, as_json ? &*as_json : nullptr)) {
       print_line(stderr, image_texts::kNotAnImage);
       status = kExitFailure;
     }
@@ -115,6 +171,7 @@ int run_info_command(int argc, char** argv) {
     print_line(stderr, app::image_problem(path));
     status = kExitFailure;
   }
+  if (as_json && status == kExitSuccess) print_line(stdout, as_json->str());
   std::fflush(stdout);
   return status;
 }
