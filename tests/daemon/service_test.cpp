@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "shared/records/control_codes.h"
 #include "tests/daemon/daemon_client.h"
 #include "tests/support/disc_fixtures.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "driver/host/client/control_client.h"
+#include "shared/control_client/control_client.h"
 #include "tests/platform/temp_folder.h"
 
 namespace corv::host {
