@@ -19,7 +19,7 @@
 #include "tray/app/workers/worker_texts.h"
 #include "tray/ui/forms/common/main_thread_call.h"
 #include "tray/ui/forms/common/qt_text.h"
-#include "tray/ui/forms/common/run_thread.h"
+#include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/compress/advanced_codec_group.h"
 #include "tray/ui/forms/compress/compress_form_texts.h"
 #include "tray/ui/prompts/prompts.h"
@@ -162,12 +162,13 @@ TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : QDialog(parent) {
   });
 
   calls_ = std::make_unique<WorkerCalls>(*this);
+  run_ = new ToolRun(this);
   apply_password_box();
 }
 
 TZellISOCompressForm::~TZellISOCompressForm() { cancel_and_wait(); }
 
-bool TZellISOCompressForm::running() const { return thread_ != nullptr; }
+bool TZellISOCompressForm::running() const { return run_->running(); }
 
 void TZellISOCompressForm::apply_password_box() {
   const bool on = password_box_->isChecked();
@@ -241,18 +242,10 @@ void TZellISOCompressForm::start_run() {
   set_inputs_enabled(false);
 
   worker_ = std::make_unique<app::CompressWorker>(*calls_, fields_);
-  thread_ = std::make_unique<RunThread>([worker = worker_.get()] { worker->run(); });
-  // The termination event; a wait in cancel_and_wait() ends the run itself.
-  connect(thread_.get(), &QThread::finished, this, [this, thread = thread_.get()] {
-    if (thread_.get() == thread && !waiting_) end_run();
-  });
-  thread_->start();
+  run_->start([worker = worker_.get()] { worker->run(); }, [this] { end_run(); });
 }
 
 void TZellISOCompressForm::end_run() {
-  if (!thread_) return;
-  thread_->wait();
-  thread_.reset();
   worker_.reset();
   gauge_->setVisible(false);
   compress_button_->setEnabled(true);
@@ -272,12 +265,9 @@ void TZellISOCompressForm::end_run() {
 }
 
 void TZellISOCompressForm::cancel_and_wait() {
-  if (!thread_) return;
+  if (!run_->running()) return;
   fields_.request_cancel();
-  waiting_ = true;
-  wait_serving_events(*thread_);
-  waiting_ = false;
-  end_run();
+  run_->finish_now();
 }
 
 void TZellISOCompressForm::reject() {

@@ -18,7 +18,7 @@
 #include "tray/ui/forms/common/main_thread_call.h"
 #include "tray/ui/forms/common/password_form.h"
 #include "tray/ui/forms/common/qt_text.h"
-#include "tray/ui/forms/common/run_thread.h"
+#include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/decompress/decompress_form_texts.h"
 #include "tray/ui/prompts/prompts.h"
 
@@ -136,11 +136,12 @@ TZellISODecompressForm::TZellISODecompressForm(QWidget* parent) : QDialog(parent
     }
   });
   calls_ = std::make_unique<WorkerCalls>(*this);
+  run_ = new ToolRun(this);
 }
 
 TZellISODecompressForm::~TZellISODecompressForm() { cancel_and_wait(); }
 
-bool TZellISODecompressForm::running() const { return thread_ != nullptr; }
+bool TZellISODecompressForm::running() const { return run_->running(); }
 
 void TZellISODecompressForm::update_decompress_button() {
   if (running()) return;
@@ -183,18 +184,10 @@ void TZellISODecompressForm::start_run() {
   set_inputs_enabled(false);
 
   worker_ = std::make_unique<app::DecompressWorker>(*calls_, fields_);
-  thread_ = std::make_unique<RunThread>([worker = worker_.get()] { worker->run(); });
-  // The termination event; a wait in cancel_and_wait() ends the run itself.
-  connect(thread_.get(), &QThread::finished, this, [this, thread = thread_.get()] {
-    if (thread_.get() == thread && !waiting_) end_run();
-  });
-  thread_->start();
+  run_->start([worker = worker_.get()] { worker->run(); }, [this] { end_run(); });
 }
 
 void TZellISODecompressForm::end_run() {
-  if (!thread_) return;
-  thread_->wait();
-  thread_.reset();
   worker_.reset();
   gauge_->setVisible(false);
   decompress_button_->setEnabled(true);
@@ -213,12 +206,9 @@ void TZellISODecompressForm::end_run() {
 }
 
 void TZellISODecompressForm::cancel_and_wait() {
-  if (!thread_) return;
+  if (!run_->running()) return;
   fields_.request_cancel();
-  waiting_ = true;
-  wait_serving_events(*thread_);
-  waiting_ = false;
-  end_run();
+  run_->finish_now();
 }
 
 void TZellISODecompressForm::reject() {
