@@ -17,9 +17,10 @@
 #include "tray/app/workers/output_paths.h"
 #include "tray/app/workers/run_outcome.h"
 #include "tray/app/workers/worker_texts.h"
+#include "tray/ui/forms/common/file_groups.h"
 #include "tray/ui/forms/common/main_thread_call.h"
 #include "tray/ui/forms/common/qt_text.h"
-#include "tray/ui/forms/common/run_thread.h"
+#include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/compress/advanced_codec_group.h"
 #include "tray/ui/forms/compress/compress_form_texts.h"
 #include "tray/ui/prompts/prompts.h"
@@ -69,31 +70,14 @@ TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : QDialog(parent) {
   setObjectName("TZellISOCompressForm");
   setWindowTitle(qtext(kCompressDialogCaption));
 
-  source_group_ = new QGroupBox(qtext(kCompressSourceGroup), this);
-  source_group_->setObjectName("GroupBox2");
-  source_edit_ = new QLineEdit(source_group_);
-  source_edit_->setObjectName("SrcFileEdit");
-  source_button_ = new QToolButton(source_group_);
-  source_button_->setObjectName("SpeedButton1");
-  source_button_->setText("...");
-  source_button_->setAutoRaise(true);
-  auto* source_row = new QHBoxLayout(source_group_);
-  source_row->addWidget(source_edit_);
-  source_row->addWidget(source_button_);
-
-  target_group_ = new QGroupBox(qtext(kCompressTargetGroup), this);
-  target_group_->setObjectName("GroupBox3");
-  target_edit_ = new QComboBox(target_group_);
-  target_edit_->setObjectName("DstFileEdit");
-  target_edit_->setEditable(true);
-  target_edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  target_button_ = new QToolButton(target_group_);
-  target_button_->setObjectName("SpeedButton2");
-  target_button_->setText("...");
-  target_button_->setAutoRaise(true);
-  auto* target_row = new QHBoxLayout(target_group_);
-  target_row->addWidget(target_edit_);
-  target_row->addWidget(target_button_);
+  const SourceGroup source = make_source_group(this);
+  source_group_ = source.group;
+  source_edit_ = source.edit;
+  source_button_ = source.button;
+  const OutputGroup target = make_output_group(this);
+  target_group_ = target.group;
+  target_edit_ = target.edit;
+  target_button_ = target.button;
 
   password_group_ = new QGroupBox(this);
   password_group_->setObjectName("GroupBox1");
@@ -162,12 +146,13 @@ TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : QDialog(parent) {
   });
 
   calls_ = std::make_unique<WorkerCalls>(*this);
+  run_ = new ToolRun(this);
   apply_password_box();
 }
 
 TZellISOCompressForm::~TZellISOCompressForm() { cancel_and_wait(); }
 
-bool TZellISOCompressForm::running() const { return thread_ != nullptr; }
+bool TZellISOCompressForm::running() const { return run_->running(); }
 
 void TZellISOCompressForm::apply_password_box() {
   const bool on = password_box_->isChecked();
@@ -241,18 +226,10 @@ void TZellISOCompressForm::start_run() {
   set_inputs_enabled(false);
 
   worker_ = std::make_unique<app::CompressWorker>(*calls_, fields_);
-  thread_ = std::make_unique<RunThread>([worker = worker_.get()] { worker->run(); });
-  // The termination event; a wait in cancel_and_wait() ends the run itself.
-  connect(thread_.get(), &QThread::finished, this, [this, thread = thread_.get()] {
-    if (thread_.get() == thread && !waiting_) end_run();
-  });
-  thread_->start();
+  run_->start([worker = worker_.get()] { worker->run(); }, [this] { end_run(); });
 }
 
 void TZellISOCompressForm::end_run() {
-  if (!thread_) return;
-  thread_->wait();
-  thread_.reset();
   worker_.reset();
   gauge_->setVisible(false);
   compress_button_->setEnabled(true);
@@ -272,12 +249,9 @@ void TZellISOCompressForm::end_run() {
 }
 
 void TZellISOCompressForm::cancel_and_wait() {
-  if (!thread_) return;
+  if (!run_->running()) return;
   fields_.request_cancel();
-  waiting_ = true;
-  wait_serving_events(*thread_);
-  waiting_ = false;
-  end_run();
+  run_->finish_now();
 }
 
 void TZellISOCompressForm::reject() {

@@ -29,7 +29,7 @@ class QToolButton;
 namespace corv::ui {
 
 class AdvancedCodecGroup;
-class RunThread;
+class ToolRun;
 
 class TZellISOCompressForm final : public QDialog {
   Q_OBJECT
@@ -86,8 +86,7 @@ class TZellISOCompressForm final : public QDialog {
   app::CompressCodecOptions codec_;  // the Advanced group's choice for the run in progress
   std::unique_ptr<WorkerCalls> calls_;
   std::unique_ptr<app::CompressWorker> worker_;
-  std::unique_ptr<RunThread> thread_;
-  bool waiting_ = false;  // cancel_and_wait() is waiting for the worker
+  ToolRun* run_;
 };
 
 }  // namespace corv::ui

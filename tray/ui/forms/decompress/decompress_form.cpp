@@ -15,10 +15,11 @@
 #include "tray/app/workers/output_paths.h"
 #include "tray/app/workers/run_outcome.h"
 #include "tray/app/workers/worker_texts.h"
+#include "tray/ui/forms/common/file_groups.h"
 #include "tray/ui/forms/common/main_thread_call.h"
 #include "tray/ui/forms/common/password_form.h"
 #include "tray/ui/forms/common/qt_text.h"
-#include "tray/ui/forms/common/run_thread.h"
+#include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/decompress/decompress_form_texts.h"
 #include "tray/ui/prompts/prompts.h"
 
@@ -68,31 +69,14 @@ TZellISODecompressForm::TZellISODecompressForm(QWidget* parent) : QDialog(parent
   setObjectName("TZellISODecompressForm");
   setWindowTitle(qtext(kDecompressDialogCaption));
 
-  source_group_ = new QGroupBox(qtext(kCompressSourceGroup), this);
-  source_group_->setObjectName("GroupBox2");
-  source_edit_ = new QLineEdit(source_group_);
-  source_edit_->setObjectName("SrcFileEdit");
-  source_button_ = new QToolButton(source_group_);
-  source_button_->setObjectName("SpeedButton1");
-  source_button_->setText("...");
-  source_button_->setAutoRaise(true);
-  auto* source_row = new QHBoxLayout(source_group_);
-  source_row->addWidget(source_edit_);
-  source_row->addWidget(source_button_);
-
-  target_group_ = new QGroupBox(qtext(kCompressTargetGroup), this);
-  target_group_->setObjectName("GroupBox3");
-  target_edit_ = new QComboBox(target_group_);
-  target_edit_->setObjectName("DstFileEdit");
-  target_edit_->setEditable(true);
-  target_edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  target_button_ = new QToolButton(target_group_);
-  target_button_->setObjectName("SpeedButton2");
-  target_button_->setText("...");
-  target_button_->setAutoRaise(true);
-  auto* target_row = new QHBoxLayout(target_group_);
-  target_row->addWidget(target_edit_);
-  target_row->addWidget(target_button_);
+  const SourceGroup source = make_source_group(this);
+  source_group_ = source.group;
+  source_edit_ = source.edit;
+  source_button_ = source.button;
+  const OutputGroup target = make_output_group(this);
+  target_group_ = target.group;
+  target_edit_ = target.edit;
+  target_button_ = target.button;
 
   warning_ = new QLabel(qtext(kDecompressWarning), this);
   warning_->setObjectName("Label1");
@@ -136,11 +120,12 @@ TZellISODecompressForm::TZellISODecompressForm(QWidget* parent) : QDialog(parent
     }
   });
   calls_ = std::make_unique<WorkerCalls>(*this);
+  run_ = new ToolRun(this);
 }
 
 TZellISODecompressForm::~TZellISODecompressForm() { cancel_and_wait(); }
 
-bool TZellISODecompressForm::running() const { return thread_ != nullptr; }
+bool TZellISODecompressForm::running() const { return run_->running(); }
 
 void TZellISODecompressForm::update_decompress_button() {
   if (running()) return;
@@ -183,18 +168,10 @@ void TZellISODecompressForm::start_run() {
   set_inputs_enabled(false);
 
   worker_ = std::make_unique<app::DecompressWorker>(*calls_, fields_);
-  thread_ = std::make_unique<RunThread>([worker = worker_.get()] { worker->run(); });
-  // The termination event; a wait in cancel_and_wait() ends the run itself.
-  connect(thread_.get(), &QThread::finished, this, [this, thread = thread_.get()] {
-    if (thread_.get() == thread && !waiting_) end_run();
-  });
-  thread_->start();
+  run_->start([worker = worker_.get()] { worker->run(); }, [this] { end_run(); });
 }
 
 void TZellISODecompressForm::end_run() {
-  if (!thread_) return;
-  thread_->wait();
-  thread_.reset();
   worker_.reset();
   gauge_->setVisible(false);
   decompress_button_->setEnabled(true);
@@ -213,12 +190,9 @@ void TZellISODecompressForm::end_run() {
 }
 
 void TZellISODecompressForm::cancel_and_wait() {
-  if (!thread_) return;
+  if (!run_->running()) return;
   fields_.request_cancel();
-  waiting_ = true;
-  wait_serving_events(*thread_);
-  waiting_ = false;
-  end_run();
+  run_->finish_now();
 }
 
 void TZellISODecompressForm::reject() {

@@ -26,7 +26,7 @@ class QToolButton;
 
 namespace corv::ui {
 
-class RunThread;
+class ToolRun;
 
 class TZellISODecompressForm final : public QDialog {
   Q_OBJECT
@@ -73,8 +73,7 @@ class TZellISODecompressForm final : public QDialog {
   app::RunFields fields_;
   std::unique_ptr<WorkerCalls> calls_;
   std::unique_ptr<app::DecompressWorker> worker_;
-  std::unique_ptr<RunThread> thread_;
-  bool waiting_ = false;  // cancel_and_wait() is waiting for the worker
+  ToolRun* run_;
 };
 
 }  // namespace corv::ui

@@ -10,7 +10,7 @@
 #include "tray/app/imaging/read_results.h"
 #include "tray/ui/forms/common/main_thread_call.h"
 #include "tray/ui/forms/common/qt_text.h"
-#include "tray/ui/forms/common/run_thread.h"
+#include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/make_image/make_from_cdrom_form.h"
 #include "tray/ui/forms/make_image/make_image_texts.h"
 #include "tray/ui/forms/make_image/sel_session_form.h"
@@ -70,25 +70,21 @@ TISOCDRomProgressForm::TISOCDRomProgressForm(const TISOMakeFromCDRomForm& option
     });
   };
 
-  thread_ = std::make_unique<RunThread>([run = run_.get()] { app::make_image(*run); });
-  connect(thread_.get(), &QThread::finished, this, &TISOCDRomProgressForm::end_run);
-  thread_->start();
+  worker_ = new ToolRun(this);
+  worker_->start([run = run_.get()] { app::make_image(*run); }, [this] { end_run(); });
 }
 
 TISOCDRomProgressForm::~TISOCDRomProgressForm() {
-  if (thread_ && !may_close_) {
+  if (worker_->running()) {
     run_->fields.request_cancel();
-    wait_serving_events(*thread_);
+    worker_->finish_now();
   }
-  if (thread_) thread_->wait();
   if (!run_->password.empty()) secure_clear(run_->password.data(), run_->password.size());
 }
 
 bool TISOCDRomProgressForm::running() const { return !may_close_; }
 
 void TISOCDRomProgressForm::end_run() {
-  if (may_close_) return;
-  thread_->wait();
   may_close_ = true;
   if (!run_->password.empty()) secure_clear(run_->password.data(), run_->password.size());
   done(run_->cancelled() || run_->read_result() != 0 || run_->uif_result != 0 ? QDialog::Rejected

@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace corv::ui {
 
-class RunThread;
+class ToolRun;
 class TISOMakeFromCDRomForm;
 
 class TISOCDRomProgressForm final : public QDialog {
@@ -44,7 +44,7 @@ class TISOCDRomProgressForm final : public QDialog {
   std::unique_ptr<app::ImageRun> run_;
   QProgressBar* gauge_;
   QPushButton* cancel_;
-  std::unique_ptr<RunThread> thread_;
+  ToolRun* worker_;
   bool may_close_ = false;
 };
 
