@@ -136,6 +136,21 @@ TEST_F(SettingsStoreTest, WriteFailsWhereTheStoreCannotBeMade) {
   EXPECT_TRUE(blocked.read_automount());
 }
 
+TEST_F(SettingsStoreTest, EditorCommandRoundTripsAsText) {
+  EXPECT_FALSE(store().read_editor_command());
+  ASSERT_TRUE(store().write_editor_command("\"/opt/Grüne Werkzeuge/editor\" %1"));
+  EXPECT_EQ(store().read_editor_command(), "\"/opt/Grüne Werkzeuge/editor\" %1");
+  // A DWORD under that name is no command.
+  ASSERT_TRUE(store().write_autoverify(false));
+  std::unique_ptr<platform::FileHive> hive;
+  std::unique_ptr<platform::HiveKey> key;
+  ASSERT_EQ(platform::FileHive::create(dir_.file("config/Corvadel"), &hive), STATUS_SUCCESS);
+  ASSERT_EQ(hive->open_root(&key), STATUS_SUCCESS);
+  const uint8_t dword[4] = {1, 0, 0, 0};
+  ASSERT_EQ(key->write_value(kEditorCommandValue, platform::REG_DWORD, dword), STATUS_SUCCESS);
+  EXPECT_FALSE(store().read_editor_command());
+}
+
 TEST(SettingsLocations, FollowTheXdgFoldersAndTheDaemonsStateDirectory) {
   corv::testing::TempDir dir;
   const char* saved_config = std::getenv("XDG_CONFIG_HOME");

@@ -10,6 +10,24 @@
 
 namespace corv::app::texts {
 
+// The application's title, and the tray icon's hint.
+inline constexpr std::string_view kApplicationTitle = "Quorvane Virtual CD/DVD Manager";
+// Said once (standard error, and the window's label) when the desktop has no
+// notification area and the menu moves into a small window.
+inline constexpr std::string_view kNoNotificationArea =
+    "This desktop has no notification area, so the Corvadel menu is in this window.";
+// The fixed items of the tray menu below the drives.
+inline constexpr std::string_view kMenuMakeImage = "Make CD/DVD Image ...";
+inline constexpr std::string_view kMenuCompress = "Compress ISO Files ...";
+inline constexpr std::string_view kMenuDecompress = "Decompress UIF Image ...      ";
+inline constexpr std::string_view kMenuHelp = "Help";
+inline constexpr std::string_view kMenuTutorials = "How to ...";
+inline constexpr std::string_view kMenuProductHomepage = "Corvadel Homepage";
+inline constexpr std::string_view kMenuMakerHomepage = "Quorvane Homepage";
+inline constexpr std::string_view kMenuSupport = "Corvadel Support";
+inline constexpr std::string_view kMenuAbout = "About";
+inline constexpr std::string_view kMenuExit = "Exit";
+
 // Message box captions.
 inline constexpr std::string_view kCaptionError = "ERROR";
 

@@ -14,6 +14,7 @@
 #include "shared/hive/registry_paths.h"
 #include "shared/hive/registry_types.h"
 #include "shared/records/endian.h"
+#include "shared/text/utf16.h"
 
 namespace corv::app {
 namespace {
@@ -70,11 +71,28 @@ bool read_user_option(const std::string& folder, std::string_view name) {
   return dword_option_is_on(value.data.data(), value.data.size());
 }
 
-bool write_user_option(const std::string& folder, std::string_view name, bool on) {
+bool write_user_value(const std::string& folder, std::string_view name, uint32_t type,
+                      const std::vector<uint8_t>& data) {
   std::unique_ptr<platform::FileHive> hive;
   std::unique_ptr<platform::HiveKey> key;
   if (!nt_success(platform::FileHive::create(folder, &hive)) || !nt_success(hive->open_root(&key))) return false;
-  return nt_success(key->write_value(name, platform::REG_DWORD, dword_bytes(on)));
+  return nt_success(key->write_value(name, type, data));
+}
+
+bool write_user_option(const std::string& folder, std::string_view name, bool on) {
+  return write_user_value(folder, name, platform::REG_DWORD, dword_bytes(on));
+}
+
+std::optional<platform::StoredValue> read_user_value(const std::string& folder, std::string_view name) {
+  if (!folder_exists(folder)) return std::nullopt;
+  std::unique_ptr<platform::FileHive> hive;
+  std::unique_ptr<platform::HiveKey> key;
+  if (!nt_success(platform::FileHive::create(folder, &hive)) || !nt_success(hive->open_root(&key))) {
+    return std::nullopt;
+  }
+  platform::StoredValue value;
+  if (!nt_success(key->read_value(name, &value))) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -123,6 +141,24 @@ bool SettingsStore::read_autoverify() const { return read_user_option(locations_
 
 bool SettingsStore::write_autoverify(bool on) const {
   return write_user_option(locations_.user_settings_folder, kAutoVerifyValue, on);
+}
+
+std::optional<std::string> SettingsStore::read_editor_command() const {
+  const std::optional<platform::StoredValue> value = read_user_value(locations_.user_settings_folder, kEditorCommandValue);
+  if (!value || value->type != platform::REG_SZ) return std::nullopt;
+  std::u16string text = platform::utf16_from_bytes(value->data);
+  // REG_SZ data may or may not carry its terminator; the text ends at the first NUL.
+  if (const std::size_t nul = text.find(u'\0'); nul != std::u16string::npos) text.resize(nul);
+  return platform::utf16_to_utf8(text);
+}
+
+bool SettingsStore::write_editor_command(std::string_view command) const {
+  const std::optional<std::u16string> text = platform::utf8_to_utf16(command);
+  if (!text) return false;
+  std::vector<uint8_t> data = platform::utf16_bytes(*text);
+  data.push_back(0);
+  data.push_back(0);
+  return write_user_value(locations_.user_settings_folder, kEditorCommandValue, platform::REG_SZ, data);
 }
 
 }  // namespace corv::app

@@ -16,6 +16,7 @@
 // read or one longer than 4 bytes all read as ON. Writing opens the key, or
 // creates it (and the folders above it) when missing.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ namespace corv::app {
 
 inline constexpr std::string_view kAutoMountValue = "Disable_AutoMount";
 inline constexpr std::string_view kAutoVerifyValue = "Disable_AutoVerify";
+// The companion image editor's command (REG_SZ in the user's settings store),
+// standing for the "open" command of the editor's document class.
+inline constexpr std::string_view kEditorCommandValue = "EditorCommand";
 // Below the platform's services key.
 inline constexpr std::string_view kDaemonParametersSubpath = "ondrel\\parameters";
 // The settings store's folder name below the user's configuration folder.
@@ -55,6 +59,11 @@ class SettingsStore {
   bool write_automount(bool on) const;
   bool read_autoverify() const;
   bool write_autoverify(bool on) const;
+
+  // The editor's command text; nothing when the store or the value is
+  // missing or is not a REG_SZ.
+  std::optional<std::string> read_editor_command() const;
+  bool write_editor_command(std::string_view command) const;
 
   const SettingsLocations& locations() const { return locations_; }
 

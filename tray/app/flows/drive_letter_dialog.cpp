@@ -15,7 +15,13 @@ DriveLetterDialog DriveLetterDialog::create(Zvxdapi& driver, uint32_t drive_id, 
   if (drive_id == 0) return dialog;
   DriveRecord record;
   if (!driver.query_drive(drive_id, &record)) return dialog;
-  const char current = upper(record.letter());
+  return for_letter(drive_id, record.letter(), drive_at);
+}
+
+DriveLetterDialog DriveLetterDialog::for_letter(uint32_t drive_id, char current_letter, const DriveAtLetter& drive_at) {
+  DriveLetterDialog dialog;
+  dialog.drive_id_ = drive_id;
+  const char current = upper(current_letter);
   for (char letter = kFirstOfferedLetter; letter <= kLastOfferedLetter; ++letter) {
     if (letter == current) {
       dialog.selected_ = dialog.items_.size();

@@ -38,6 +38,8 @@ struct DriveLetterItem {
 class DriveLetterDialog {
  public:
   static DriveLetterDialog create(Zvxdapi& driver, uint32_t drive_id, const DriveAtLetter& drive_at);
+  // The dialog for a drive whose query answered `current_letter` (0: none).
+  static DriveLetterDialog for_letter(uint32_t drive_id, char current_letter, const DriveAtLetter& drive_at);
 
   uint32_t drive_id() const { return drive_id_; }
   const std::vector<DriveLetterItem>& items() const { return items_; }

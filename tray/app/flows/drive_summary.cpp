@@ -25,14 +25,18 @@ bool query_with_room(Zvxdapi& driver, uint32_t id, DriveRecord* record) {
 
 }  // namespace
 
+std::optional<DriveSummary> query_drive_summary(Zvxdapi& driver, uint32_t drive_id) {
+  DriveRecord record;
+  if (!driver.query_drive(drive_id, &record) && !query_with_room(driver, drive_id, &record)) return std::nullopt;
+  return DriveSummary{drive_id, record.letter(), record.info().path};
+}
+
 std::vector<DriveSummary> list_drive_summaries(Zvxdapi& driver) {
   std::vector<DriveSummary> drives;
   std::vector<uint32_t> ids;
   if (!driver.list_drives(&ids)) return drives;
   for (uint32_t id : ids) {
-    DriveRecord record;
-    if (!driver.query_drive(id, &record) && !query_with_room(driver, id, &record)) continue;
-    drives.push_back({id, record.letter(), record.info().path});
+    if (std::optional<DriveSummary> drive = query_drive_summary(driver, id)) drives.push_back(std::move(*drive));
   }
   return drives;
 }

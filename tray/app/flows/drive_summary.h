@@ -16,6 +16,9 @@ struct DriveSummary {
   std::optional<std::string> image;  // absent when no medium is mounted
 };
 
+// One drive as the menu shows it; nothing when its query fails.
+std::optional<DriveSummary> query_drive_summary(Zvxdapi& driver, uint32_t drive_id);
+
 // Empty when the list cannot be had (also with no drive at all); a drive
 // whose query fails is left out. A drive whose record does not fit the
 // menu's 1024-byte record is asked again with a larger one.
