@@ -46,9 +46,9 @@ std::function<int(QDialog&)> type_password(const QString& password) {
   return [password](QDialog& form) {
     if (form.objectName() != "TZellInputPasswordForm") return int(QDialog::Rejected);
     if (password.isEmpty()) return int(QDialog::Rejected);
-    auto* edit = form.findChild<QLineEdit*>("PwdEdit");
+    auto* edit = form.findChild<QLineEdit*>("PasswordEdit");
     edit->setText(password);
-    return form.findChild<QPushButton*>("OKBitBtn")->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    return form.findChild<QPushButton*>("OkBitBtn")->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
   };
 }
 

@@ -88,7 +88,7 @@ class MakeImageFormsTest : public QObject {
   Q_OBJECT
  private:
   QTemporaryDir dir_;
-  std::unique_ptr<PrivateDaemon> daemon_;
+  std::unique_ptr<CtlDaemon> daemon_;
   std::unique_ptr<corv::app::DeviceLayer> layer_;
   QString iso_, cue_;
 
@@ -126,7 +126,7 @@ class MakeImageFormsTest : public QObject {
     QVERIFY(write_bytes(cue_, ("FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
                                "  TRACK 02 AUDIO\n    INDEX 01 " + audio_start + "\n").toUtf8()));
 
-    daemon_ = std::make_unique<PrivateDaemon>(dir_.path());
+    daemon_ = std::make_unique<CtlDaemon>(dir_.path());
     QVERIFY(daemon_->start());
     QCOMPARE(daemon_->ctl({"count", "3"}).exit_code, 0);
     QVERIFY(mount(1, iso_));

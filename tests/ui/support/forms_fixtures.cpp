@@ -67,10 +67,10 @@ ProcessResult run_process(const QString& program, const QStringList& args, const
   return result;
 }
 
-PrivateDaemon::PrivateDaemon(const QString& folder)
+CtlDaemon::CtlDaemon(const QString& folder)
     : runtime_(folder + "/run"), state_(folder + "/state"), config_(folder + "/config") {}
 
-PrivateDaemon::~PrivateDaemon() {
+CtlDaemon::~CtlDaemon() {
   if (daemon_.state() != QProcess::NotRunning) {
     daemon_.terminate();
     if (!daemon_.waitForFinished(30000)) {
@@ -80,7 +80,7 @@ PrivateDaemon::~PrivateDaemon() {
   }
 }
 
-bool PrivateDaemon::start() {
+bool CtlDaemon::start() {
   daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   daemon_.setStandardOutputFile(QProcess::nullDevice());
   daemon_.start(kOndrelPath, {"--runtime-dir", runtime_, "--state-dir", state_});
@@ -95,12 +95,12 @@ bool PrivateDaemon::start() {
   return false;
 }
 
-ProcessResult PrivateDaemon::ctl(const QStringList& args) const {
+ProcessResult CtlDaemon::ctl(const QStringList& args) const {
   return run_process(kCtlPath, QStringList{"--runtime-dir", runtime_, "--state-dir", state_} + args,
                      {"XDG_CONFIG_HOME=" + config_});
 }
 
-bool PrivateDaemon::list_becomes(const QString& expected) const {
+bool CtlDaemon::list_becomes(const QString& expected) const {
   QElapsedTimer timer;
   timer.start();
   for (;;) {

@@ -75,14 +75,14 @@ struct ProcessResult {
   QString out, err;
 };
 
-// ondrel on a runtime and a state folder inside `folder`, and corvadelctl
-// against it.
-class PrivateDaemon {
+// ondrel as a QProcess on a runtime and a state folder inside `folder`,
+// driven by corvadelctl.
+class CtlDaemon {
  public:
-  explicit PrivateDaemon(const QString& folder);
-  ~PrivateDaemon();
-  PrivateDaemon(const PrivateDaemon&) = delete;
-  PrivateDaemon& operator=(const PrivateDaemon&) = delete;
+  explicit CtlDaemon(const QString& folder);
+  ~CtlDaemon();
+  CtlDaemon(const CtlDaemon&) = delete;
+  CtlDaemon& operator=(const CtlDaemon&) = delete;
 
   // Starts it and waits until its socket exists; false when it did not.
   bool start();

@@ -23,7 +23,13 @@
 #include <memory>
 #include <random>
 
+#include <QLabel>
+#include <QMenu>
+
+#include "tray/app/flows/drive_letter_dialog.h"
+#include "tray/ui/dialogs/cdl_form.h"
 #include "tray/ui/forms/compress/compress_form.h"
+#include "tray/ui/tray/tray_menu.h"
 
 namespace {
 
@@ -107,8 +113,50 @@ QPixmap with_title_bar(QWidget& widget) {
   return framed;
 }
 
+// The tray icon's menu with six drives, one holding an image, and the
+// "Virtual CD/DVD-ROM" submenu opened beside it, as a right click shows them
+// (drawn from a drive list, without a daemon).
+Scene tray_menu() {
+  corv::ui::TrayMenuModel model;
+  const char letters[] = "EFGHIJ";
+  for (uint32_t slot = 0; slot < 6; ++slot) {
+    corv::app::DriveSummary drive;
+    drive.drive_id = slot + 1;
+    drive.letter = letters[slot];
+    if (slot == 0) drive.image = "/home/ada/Discs/Holiday 2026.uif";
+    model.drives.push_back(drive);
+  }
+  model.listed_count = 6;
+  auto menu = std::make_shared<QMenu>();
+  corv::ui::build_tray_menu(*menu, model, nullptr);
+  QMenu* drives = menu->findChild<QMenu*>("VirtualDVDROMItem");
+  if (drives == nullptr) return {};
+  const QPixmap top = menu->grab();
+  const QPixmap side = drives->grab();
+  QPixmap both(top.width() + side.width(), std::max(top.height(), side.height()));
+  both.fill(menu->palette().color(QPalette::Window));
+  {
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, top);
+    painter.drawPixmap(top.width(), 0, side);
+  }
+  auto label = std::make_unique<QLabel>();
+  label->setWindowTitle("Quorvane Virtual CD/DVD Manager");
+  label->setPixmap(both);
+  label->resize(both.size());
+  return {std::move(label), [menu] {}};
+}
+
+// The drive letter dialog of drive F: with E: and G: held by other drives.
+Scene drive_letter_dialog() {
+  auto model = corv::app::DriveLetterDialog::for_letter(2, 'F', corv::app::drive_at_letter_from({'E', 'G'}));
+  return {std::make_unique<corv::ui::TZellCDLForm>(std::move(model), nullptr), {}};
+}
+
 const SceneRow kScenes[] = {
     {"compress-dialog-mid-run", compress_mid_run},
+    {"tray-menu", tray_menu},
+    {"drive-letter-dialog", drive_letter_dialog},
 };
 
 }  // namespace

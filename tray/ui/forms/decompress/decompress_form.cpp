@@ -17,7 +17,7 @@
 #include "tray/app/workers/worker_texts.h"
 #include "tray/ui/forms/common/file_groups.h"
 #include "tray/ui/forms/common/main_thread_call.h"
-#include "tray/ui/forms/common/password_form.h"
+#include "tray/ui/dialogs/input_password_form.h"
 #include "tray/ui/forms/common/qt_text.h"
 #include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/decompress/decompress_form_texts.h"
@@ -46,7 +46,7 @@ class TZellISODecompressForm::WorkerCalls final : public app::DecompressUi {
 
   std::optional<std::string> ask_password() override {
     return call_on_main_thread(&form_, [this]() -> std::optional<std::string> {
-      UifPasswordForm prompt(&form_);
+      TZellInputPasswordForm prompt(&form_);
       if (prompts().run_modal(prompt) != QDialog::Accepted) return std::nullopt;
       return utf8(prompt.password());
     });
