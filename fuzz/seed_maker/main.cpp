@@ -3,6 +3,7 @@
 // real writer, records and frames built by their own encoders, and one CDB of
 // every command the drives answer. Run by hand when a fixture or a format
 // changes:  build/fuzz/fuzz/fuzz_seed_maker fuzz/corpus
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,15 +19,18 @@
 #include "shared/crypto/des.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"
+#include "shared/records/data_file_list.h"
 #include "shared/records/endian.h"
 #include "shared/records/mount_request.h"
 #include "shared/uif/key_derivation.h"
 #include "shared/uif/tag.h"
 #include "tests/support/ccd_fixture.h"
 #include "tests/support/cue_fixture.h"
+#include "tests/support/daa_fixture.h"
 #include "tests/support/fixture_disc.h"
 #include "tests/support/mds_fixture.h"
 #include "tests/support/nrg_fixture.h"
+#include "tests/support/udif_fixture.h"
 #include "tray/containers/uif/uif_format_writer.h"
 
 namespace {
@@ -115,6 +119,9 @@ void mount_request_seeds() {
   seed("mount_request", "path", build_path_mount_request(1, "/images/disc.iso"));
   seed("mount_request", "path-password", build_path_mount_request(2, "/images/disc.uif", "secret"));
   seed("mount_request", "table", build_table_mount_request(1, "/images/disc.bin", "", table_entries()));
+  seed("mount_request", "files",
+       build_multi_file_mount_request(1, {{"/images/Track 01.bin", 0}, {"/images/Track 02.bin", 4704}},
+                                      "/images/disc.cue", table_entries()));
   seed("mount_request", "table-descriptor",
        build_table_mount_request(3, "/images/disc.img", "/images/disc.ccd", table_entries()));
 }
@@ -412,10 +419,48 @@ void saved_record_seeds() {
                   ondrel::encode_table_drive_record(
                       key, std::span<const uint8_t>(view.table.bytes, view.table.table_length)),
                   4, key));
+  const Bytes files = build_multi_file_mount_request(
+      0, {{"/images/Track 01.bin", 0}, {"/images/Track 02.bin", 4704}}, "/images/disc.cue", table_entries());
+  (void)parse_mount_request(files.data(), files.size(), &view);
+  seed("saved_record", "files",
+       value_file(binary,
+                  ondrel::encode_files_drive_record(
+                      key, std::span<const uint8_t>(view.table.bytes, view.table.table_length)),
+                  4, key));
   seed("saved_record", "dword", value_file(platform::REG_DWORD, le32(0), 0, key));
 }
 
 }  // namespace
+
+void container_seeds() {
+  using K = testing::UdifBlockKind;
+  const struct {
+    const char* name;
+    std::vector<testing::UdifBlockSpec> blocks;
+  } layouts[] = {
+      {"raw-zero-zlib", {{K::kRaw, 4}, {K::kZeroFill, 2}, {K::kZlib, 8}}},
+      {"bzip2", {{K::kBzip2, 8}, {K::kRaw, 2}}},
+      {"lzfse-adc", {{K::kZlib, 2}, {K::kLzfse, 2}, {K::kAdc, 2}}},
+  };
+  for (const auto& l : layouts) {
+    uint32_t sectors = 0;
+    for (const auto& b : l.blocks) sectors += b.sectors;
+    Bytes disk = testing::MakeUdifDisk(sectors, 7);
+    std::size_t at = 0;  // zero-fill blocks hold zeros
+    for (const auto& b : l.blocks) {
+      if (b.kind == K::kZeroFill) std::fill_n(disk.begin() + at, std::size_t(b.sectors) * 512, 0);
+      at += std::size_t(b.sectors) * 512;
+    }
+    for (auto home : {testing::UdifTableHome::kResourceFork, testing::UdifTableHome::kPropertyList}) {
+      const bool fork = home == testing::UdifTableHome::kResourceFork;
+      seed("udif_image", std::string(l.name) + (fork ? "-fork" : "-plist"), testing::BuildUdif(disk, l.blocks, home).file);
+    }
+  }
+  const Bytes image = testing::MakeDaaImage(16384 * 3 + 1000, 3);
+  seed("daa_image", "lzma", testing::BuildDaa(image, {0x110, 16384, {0}, 1, 0}).front());
+  seed("daa_image", "stored-lzma-type1", testing::BuildDaa(image, {0x110, 16384, {-1, 0, 1}, 1, 0}).front());
+  seed("daa_image", "format-100", testing::BuildDaa(image, {0x100, 16384, {1}, 1, 0}).front());
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -431,5 +476,6 @@ int main(int argc, char** argv) {
   uif_seeds();
   image_format_seeds();
   saved_record_seeds();
+  container_seeds();
   return 0;
 }

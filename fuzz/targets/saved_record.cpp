@@ -17,6 +17,7 @@
 #include "shared/hive/file_hive.h"
 #include "fuzz/support/scratch_folder.h"
 #include "shared/crypto/des.h"
+#include "shared/records/data_file_list.h"
 #include "shared/records/mount_request.h"
 
 namespace {
@@ -61,9 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   (void)ondrel::decode_properties_record(record_key(), value.data, &rpc);
   ondrel::DecodedDriveRecord record;
   if (!ondrel::decode_drive_record(record_key(), value.data, &record)) return 0;
-  if (record.form != ondrel::drive_record_layout::kFormTable) return 0;
+  if (record.form != ondrel::drive_record_layout::kFormTable && record.form != ondrel::drive_record_layout::kFormFiles) {
+    return 0;
+  }
   corv::TrackTableView view;
   if (corv::parse_track_table(record.table.data(), record.table.size(), &view) != corv::STATUS_SUCCESS) return 0;
+  if (record.form == ondrel::drive_record_layout::kFormFiles &&
+      corv::parse_data_file_list(&view) != corv::STATUS_SUCCESS) {
+    return 0;
+  }
   std::unique_ptr<ondrel::AdoptedTrackTable> table;
   (void)ondrel::adopt_track_table(view, &table);
   return 0;

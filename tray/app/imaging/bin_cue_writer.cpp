@@ -9,6 +9,7 @@
 #include "shared/records/endian.h"
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/output_file.h"
+#include "tray/app/imaging/read_ahead.h"
 #include "tray/app/imaging/read_results.h"
 
 namespace corv::app {
@@ -107,15 +108,19 @@ void write_bin_cue_image(ImageRun& run) {
   OutputFile bin;
   if (!bin.create(run.output_path)) return run.set_read_result(kReadResultCannotCreate);
   const uint32_t piece = std::max<uint32_t>(1, run.transfer_size / kRaw);
-  std::vector<uint8_t> buffer(std::size_t(piece) * kRaw);
   run.progress.set_range(0, disc_size);
-  for (uint32_t at = 0; at < disc_size && !run.cancelled();) {
-    const uint32_t count = std::min(piece, disc_size - at);
-    const std::size_t bytes = std::size_t(count) * kRaw;
-    if (!run.drive.read_raw_sectors(at, count, buffer.data(), bytes)) std::memset(buffer.data(), 0, bytes);
-    if (!bin.write(buffer.data(), bytes)) break;
-    at += count;
-    run.progress.set_position(at);
+  // The drive reads the next pieces while the file takes this one.
+  ReadAhead ahead(
+      disc_size, piece, kRaw, [piece](uint32_t) { return piece; },
+      [&run](uint32_t at, uint32_t count, uint8_t* buffer) {
+        const std::size_t bytes = std::size_t(count) * kRaw;
+        if (!run.drive.read_raw_sectors(at, count, buffer, bytes)) std::memset(buffer, 0, bytes);
+      },
+      [&run] { return run.cancelled(); });
+  ReadAhead::Piece p;
+  while (!run.cancelled() && ahead.next(&p)) {
+    if (!bin.write(p.data, std::size_t(p.count) * kRaw)) break;
+    run.progress.set_position(p.at + p.count);
   }
   if (!bin.close()) run.set_read_result(kReadResultCannotCreate);
 }

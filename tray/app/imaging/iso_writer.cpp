@@ -7,6 +7,7 @@
 #include "shared/records/endian.h"
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/output_file.h"
+#include "tray/app/imaging/read_ahead.h"
 #include "tray/app/imaging/read_results.h"
 
 namespace corv::app {
@@ -74,31 +75,41 @@ void write_iso_image(ImageRun& run) {
   OutputFile out;
   if (!out.create(run.output_path)) return run.set_read_result(kReadResultCannotCreate);
   const uint32_t piece = std::max<uint32_t>(1, run.transfer_size / kUser);
-  std::vector<uint8_t> buffer(std::size_t(piece) * kUser);
   run.progress.set_range(0, end);
   // Relocation of a later session's descriptors to sector 16 of the image.
   const bool relocate = start != kFirstDescriptor && chosen != 1;
   bool relocating = false, relocation_done = false;
   uint32_t relocated = 0;
-  for (uint32_t at = 0; at < end && !run.cancelled();) {
-    const std::size_t track = track_of(toc, at);
-    uint32_t count = std::min(piece, end - at);
-    if (track + 1 < toc.size() && toc[track + 1].lba > at) count = std::min(count, toc[track + 1].lba - at);
-    const bool data = toc[track].is_data() &&
-                      run.drive.read_sectors(at, count, buffer.data(), std::size_t(count) * kUser);
-    if (!data) std::memset(buffer.data(), 0, std::size_t(count) * kUser);
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t* s = buffer.data() + std::size_t(i) * kUser;
-      out.write(s, kUser);
-      if (!relocate || relocation_done) continue;
-      if (!relocating && at + i == start && is_volume_descriptor(s, kPrimaryDescriptor)) relocating = true;
+  // The drive reads the next pieces (never across a track start) while the
+  // file takes this one; sectors of audio tracks are zeros.
+  ReadAhead ahead(
+      end, piece, kUser,
+      [&toc, piece, end](uint32_t at) {
+        const std::size_t track = track_of(toc, at);
+        uint32_t count = std::min(piece, end - at);
+        if (track + 1 < toc.size() && toc[track + 1].lba > at) count = std::min(count, toc[track + 1].lba - at);
+        return count;
+      },
+      [&run, &toc](uint32_t at, uint32_t count, uint8_t* buffer) {
+        const std::size_t bytes = std::size_t(count) * kUser;
+        const bool data = toc[track_of(toc, at)].is_data() && run.drive.read_sectors(at, count, buffer, bytes);
+        if (!data) std::memset(buffer, 0, bytes);
+      },
+      [&run] { return run.cancelled(); });
+  ReadAhead::Piece p;
+  while (!run.cancelled() && ahead.next(&p)) {
+    // The whole piece first: a relocated descriptor lands on a sector
+    // written before it either way.
+    out.write(p.data, std::size_t(p.count) * kUser);
+    for (uint32_t i = 0; i < p.count && relocate && !relocation_done; ++i) {
+      const uint8_t* s = p.data + std::size_t(i) * kUser;
+      if (!relocating && p.at + i == start && is_volume_descriptor(s, kPrimaryDescriptor)) relocating = true;
       if (!relocating) continue;
       out.write_at(uint64_t(kFirstDescriptor + relocated) * kUser, s, kUser);
       ++relocated;
       if (is_volume_descriptor(s, kSetTerminator) || relocated == kMaxRelocated) relocation_done = true;
     }
-    at += count;
-    run.progress.set_position(at);
+    run.progress.set_position(p.at + p.count);
     if (out.failed()) break;
   }
   if (!out.close()) run.set_read_result(kReadResultCannotCreate);

@@ -8,6 +8,9 @@ bool OutputFile::create(const std::string& path) {
   close();
   failed_ = false;
   file_ = std::fopen(path.c_str(), "wb");
+  // Images are written in pieces of tens of KiB: a larger buffer than
+  // stdio's few KiB saves most of the write calls.
+  if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   return file_ != nullptr;
 }
 
