@@ -127,6 +127,15 @@ TEST_F(DaemonTest, LetterChangeWhoseLetterCannotBeSavedIsReportedAndStaysInEffec
   after = query_drive(client(), id);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->letter, 0);
+
+  // Writable again: the next letter saved also forgets D, which is still kept
+  // for the drive, so that the next start gives it L alone.
+  read_only.release();
+  EXPECT_EQ(set_letter(client(), id, 'L').status, corv::STATUS_SUCCESS);
+  restart();
+  after = query_drive(client(), first_drive_id());
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->letter, 'L');
 }
 
 // SEND KEY whose region state cannot be saved: the initiator sees a write

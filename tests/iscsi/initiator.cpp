@@ -23,6 +23,7 @@ Initiator::~Initiator() {
   if (iscsi_is_logged_in(context_)) iscsi_logout_sync(context_);
   iscsi_disconnect(context_);
   iscsi_destroy_context(context_);
+  for (const auto& started : started_) scsi_free_scsi_task(started->task);
 }
 
 void Initiator::use_chap(const Credentials& credentials) {
@@ -131,7 +132,6 @@ void started_done(iscsi_context*, int status, void* command_data, void* private_
   if (task->datain.data != nullptr && task->datain.size > 0) {
     started->outcome.data.assign(task->datain.data, task->datain.data + task->datain.size);
   }
-  scsi_free_scsi_task(task);
 }
 
 void ping_done(iscsi_context*, int status, void*, void* private_data) {
@@ -151,6 +151,7 @@ Initiator::Started* Initiator::start(const std::vector<uint8_t>& cdb, Direction 
     scsi_free_scsi_task(task);
     return nullptr;
   }
+  started->task = task;  // freed with the initiator: an aborted one is never answered
   started->itt = task->itt;
   started->cmd_sn = task->cmdsn;
   started_.push_back(std::move(started));

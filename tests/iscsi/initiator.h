@@ -8,6 +8,7 @@
 #include <vector>
 
 struct iscsi_context;
+struct scsi_task;
 
 namespace corv::iscsi::testing {
 
@@ -53,6 +54,7 @@ class Initiator {
   // A command sent without waiting for its answer; `answered` and `outcome`
   // are filled in by pump() once the answer arrives.
   struct Started {
+    scsi_task* task = nullptr;
     uint32_t itt = 0;
     uint32_t cmd_sn = 0;
     bool answered = false;

@@ -95,6 +95,26 @@ NTSTATUS MountManager::forget_letter(char letter) {
   return status == STATUS_OBJECT_NAME_NOT_FOUND ? STATUS_SUCCESS : status;
 }
 
+void MountManager::resave_locked() {
+  if (!resave_needed_) return;
+  bool saved = true;
+  for (auto it = forget_again_.begin(); it != forget_again_.end();) {
+    const bool linked = std::any_of(points_.begin(), points_.end(), [&](const MountPoint& point) {
+      return letter_of_link(point.symbolic_link) == *it;
+    });
+    if (linked || nt_success(forget_letter(*it))) {
+      it = forget_again_.erase(it);
+    } else {
+      saved = false;
+      ++it;
+    }
+  }
+  for (const MountPoint& point : points_) {
+    if (char letter = letter_of_link(point.symbolic_link)) saved &= nt_success(keep_letter(letter, point.unique_id));
+  }
+  resave_needed_ = !saved;
+}
+
 NTSTATUS MountManager::link_letter(char letter, const std::string& device_name) {
   NTSTATUS status = kernel_.names().create_symbolic_link(letter_link(letter), device_name);
   if (nt_success(status)) points_.push_back(MountPoint{letter_link(letter), unique_id_of(device_name), device_name});
@@ -116,7 +136,7 @@ void MountManager::volume_arrived(std::string_view device_name) {
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
     if (kernel_.names().exists(letter_link(letter)) || letter_kept(letter, nullptr)) continue;
     if (nt_success(link_letter(letter, name))) {
-      keep_letter(letter, unique_id);
+      if (!nt_success(keep_letter(letter, unique_id))) resave_needed_ = true;
       return;
     }
   }
@@ -177,14 +197,22 @@ NTSTATUS MountManager::query_or_delete(Request& request, bool remove) {
   if (remove) {
     for (const MountPoint& point : found) {
       kernel_.names().delete_symbolic_link(point.symbolic_link);
-      if (char letter = letter_of_link(point.symbolic_link)) unsaved |= !nt_success(forget_letter(letter));
+      if (char letter = letter_of_link(point.symbolic_link); letter != 0 && !nt_success(forget_letter(letter))) {
+        unsaved = true;
+        forget_again_.insert(letter);
+      }
       auto kept = std::find_if(points_.begin(), points_.end(), [&](const MountPoint& each) {
         return same_name(each.symbolic_link, point.symbolic_link);
       });
       if (kept != points_.end()) points_.erase(kept);
     }
   }
-  return finish(request, unsaved ? STATUS_UNEXPECTED_IO_ERROR : STATUS_SUCCESS, size);
+  if (unsaved) {
+    resave_needed_ = true;
+    return finish(request, STATUS_UNEXPECTED_IO_ERROR, size);
+  }
+  if (remove && !found.empty()) resave_locked();
+  return finish(request, STATUS_SUCCESS, size);
 }
 
 NTSTATUS MountManager::create_point(Request& request) {
@@ -206,7 +234,11 @@ NTSTATUS MountManager::create_point(Request& request) {
   const std::string& name = device->name().empty() ? device_name : device->name();
   NTSTATUS status = link_letter(letter, name);
   if (!nt_success(status)) return finish(request, status, 0);
-  if (!nt_success(keep_letter(letter, unique_id_of(name)))) return finish(request, STATUS_UNEXPECTED_IO_ERROR, 0);
+  if (!nt_success(keep_letter(letter, unique_id_of(name)))) {
+    resave_needed_ = true;
+    return finish(request, STATUS_UNEXPECTED_IO_ERROR, 0);
+  }
+  resave_locked();
   return finish(request, STATUS_SUCCESS, 0);
 }
 

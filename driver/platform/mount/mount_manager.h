@@ -34,10 +34,14 @@
 //   A delete or create whose links changed but whose kept letters could not
 //   be changed in the registry answers STATUS_UNEXPECTED_IO_ERROR; the links
 //   stay as changed, and last_write_failure() (registry/file_hive.h) of the
-//   calling thread tells which file failed and why.
+//   calling thread tells which file failed and why. The next create or delete
+//   that saves its own letter then writes every current mount point's letter
+//   again and deletes the letters it could not forget, so that a restart
+//   does not bring back a mixture of old and new letters.
 //
 // Thread safety: safe for concurrent use.
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,11 +83,16 @@ class MountManager {
   bool letter_kept(char letter, std::vector<uint8_t>* unique_id) const;
   NTSTATUS keep_letter(char letter, const std::vector<uint8_t>& unique_id);
   NTSTATUS forget_letter(char letter);
+  // After a failed save: keeps every current point's letter again and forgets
+  // the letters left over. REQUIRES: mutex_ held.
+  void resave_locked();
 
   Kernel& kernel_;
   DriverObject driver_;
   mutable std::mutex mutex_;
   std::vector<MountPoint> points_;
+  bool resave_needed_ = false;  // guarded by mutex_
+  std::set<char> forget_again_;  // guarded by mutex_
 };
 
 }  // namespace corv::platform
