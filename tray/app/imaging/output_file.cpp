@@ -8,8 +8,9 @@ bool OutputFile::create(const std::string& path) {
   close();
   failed_ = false;
   file_ = std::fopen(path.c_str(), "wb");
-  // Images are written in pieces of tens of KiB: a larger buffer than
-  // stdio's few KiB saves most of the write calls.
+  // Images are written in pieces of tens of KiB: a buffer of one 64 KiB
+  // piece gathers the small writes (sheet text, NRG chunks) into few calls,
+  // and a whole piece goes to the file without being copied into it first.
   if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   return file_ != nullptr;
 }

@@ -28,7 +28,7 @@ class OutputFile {
   bool failed() const { return failed_; }
 
  private:
-  static constexpr std::size_t kBufferSize = std::size_t(1) << 20;  // [bytes] of the stdio buffer
+  static constexpr std::size_t kBufferSize = std::size_t(1) << 16;  // [bytes] of the stdio buffer
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
