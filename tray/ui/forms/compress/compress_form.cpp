@@ -19,6 +19,7 @@
 #include "tray/app/workers/worker_texts.h"
 #include "tray/ui/forms/common/file_groups.h"
 #include "tray/ui/forms/common/main_thread_call.h"
+#include "tray/ui/forms/common/run_calls.h"
 #include "tray/ui/forms/common/qt_text.h"
 #include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/compress/advanced_codec_group.h"
@@ -46,19 +47,10 @@ class TZellISOCompressForm::WorkerCalls final : public app::CompressUi {
     });
   }
 
-  bool confirm_overwrite(const std::string& question) override {
-    return call_on_main_thread(&form_, [this, &question] {
-      return prompts().message(&form_, MessageKind::question, qtext(kCaptionQuery), qtext(question),
-                               MessageButtons::yes_no) == MessageAnswer::yes;
-    });
-  }
+  bool confirm_overwrite(const std::string& question) override { return confirm_overwrite_on(form_, question); }
 
   void show_progress(const app::ProgressDisplay& display) override {
-    call_on_main_thread(&form_, [this, &display] {
-      form_.gauge_->setRange(0, int(std::min<uint64_t>(display.maximum, INT32_MAX)));
-      form_.gauge_->setValue(int(std::min<uint64_t>(display.position, INT32_MAX)));
-      form_.setWindowTitle(qtext(display.caption));
-    });
+    show_progress_on(form_, *form_.gauge_, display);
     if (form_.after_progress_shown) form_.after_progress_shown(display);
   }
 
@@ -236,13 +228,7 @@ void TZellISOCompressForm::end_run() {
   close_button_->setText(qtext(kCloseButton));
   close_button_->setEnabled(true);
   set_inputs_enabled(true);
-  setWindowTitle(qtext(kCompressIdleCaption));
-  const app::RunOutcome outcome = app::compress_outcome(fields_.result.load(), fields_.cancel_requested());
-  setWindowTitle(qtext(outcome.caption));
-  if (outcome.error_message) {
-    prompts().message(this, MessageKind::error, qtext(app::texts::kCaptionError), qtext(*outcome.error_message),
-                      MessageButtons::ok);
-  }
+  show_outcome(*this, app::compress_outcome(fields_.result.load(), fields_.cancel_requested()));
   fields_.clear();
   update_compress_button();
   emit runEnded();
