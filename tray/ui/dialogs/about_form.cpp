@@ -8,23 +8,23 @@
 
 #include "tray/app/flows/help_links.h"
 #include "tray/app/texts.h"
-#include "tray/ui/dialogs/dialog_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/resources/program_icon.h"
 
 namespace corv::ui {
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   setObjectName("TAboutForm");
-  setWindowTitle(qt_text(app::texts::kMenuAbout));
+  setWindowTitle(qtext(app::texts::kMenuAbout));
   auto* icon = new QLabel(this);
   icon->setPixmap(program_icon().pixmap(64, 64));
   auto* title = new QLabel(
-      QStringLiteral("<b>%1</b><br>Version %2").arg(qt_text(app::texts::kApplicationTitle), qt_text(app::kProgramVersion)),
+      QStringLiteral("<b>%1</b><br>Version %2").arg(qtext(app::texts::kApplicationTitle), qtext(app::kProgramVersion)),
       this);
   title->setObjectName("VersionLabel");
   auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
                               .arg(QString::fromStdString(app::web_address(app::kProductHomeAddress)).toHtmlEscaped(),
-                                   qt_text(app::texts::kMenuProductHomepage)),
+                                   qtext(app::texts::kMenuProductHomepage)),
                           this);
   link->setObjectName("HomepageLabel");
   link->setOpenExternalLinks(true);

@@ -7,14 +7,14 @@
 #include <limits>
 
 #include "tray/app/texts.h"
-#include "tray/ui/dialogs/dialog_text.h"
+#include "tray/ui/text/qt_text.h"
 
 namespace corv::ui {
 
 TZellUIFVerifyProcForm::TZellUIFVerifyProcForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
   setObjectName("TZellUIFVerifyProcForm");
-  setWindowTitle(qt_text(app::texts::kVerifyFormCaption));
+  setWindowTitle(qtext(app::texts::kVerifyFormCaption));
   gauge_ = new QProgressBar(this);
   gauge_->setObjectName("CGauge1");
   gauge_->setRange(0, 0);

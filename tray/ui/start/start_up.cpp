@@ -19,7 +19,7 @@
 #include "tray/app/flows/shext_command_line.h"
 #include "tray/app/reasons/daemon_unreachable.h"
 #include "tray/app/texts.h"
-#include "tray/ui/dialogs/dialog_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/prompts/prompts.h"
 #include "tray/ui/start/quit_channel.h"
 #include "tray/ui/tray/main_form.h"
@@ -67,12 +67,12 @@ int run_corvadel(QApplication& application, const QStringList& arguments) {
   app::Zvxdapi driver;
   if (!driver.open_driver(runtime_directory)) {
     const std::string reason = app::daemon_unreachable_text(driver.socket_tried(), driver.open_error());
-    prompts().message(nullptr, MessageKind::error, qt_text(app::texts::kCaptionError),
-                      qt_text(app::driver_open_failure_text()) + "\n\n" + qt_text(reason), MessageButtons::ok);
+    prompts().message(nullptr, MessageKind::error, qtext(app::texts::kCaptionError),
+                      qtext(app::driver_open_failure_text()) + "\n\n" + qtext(reason), MessageButtons::ok);
     return 0;
   }
 
-  application.setApplicationDisplayName(qt_text(app::texts::kApplicationTitle));
+  application.setApplicationDisplayName(qtext(app::texts::kApplicationTitle));
   // Closing a box while no window is visible must not end a tray program.
   application.setQuitOnLastWindowClosed(false);
 

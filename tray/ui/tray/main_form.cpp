@@ -15,7 +15,7 @@
 #include "tray/app/texts.h"
 #include "tray/ui/dialogs/about_form.h"
 #include "tray/ui/dialogs/cdl_form.h"
-#include "tray/ui/dialogs/dialog_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/dialogs/more_driver_form.h"
 #include "tray/ui/forms/forms.h"
 #include "tray/ui/prompts/prompts.h"
@@ -39,7 +39,7 @@ TrayMenuModel read_tray_menu_model(app::Zvxdapi& driver, const app::SettingsStor
 
 TZellDiscMainForm::TZellDiscMainForm(MainFormServices services, TrayPresence presence) : services_(services) {
   setObjectName("TZellDiscMainForm");
-  setWindowTitle(qt_text(texts::kApplicationTitle));
+  setWindowTitle(qtext(texts::kApplicationTitle));
   // Never shown: the form only owns the icon, the menu and the boxes.
   popup_menu_.setObjectName("ZVXPopupMenu");
   build_tray_menu(popup_menu_, TrayMenuModel{}, this);
@@ -51,7 +51,7 @@ TZellDiscMainForm::TZellDiscMainForm(MainFormServices services, TrayPresence pre
   if (presence == TrayPresence::notification_area) {
     tray_icon_ = new QSystemTrayIcon(icon, this);
     tray_icon_->setObjectName("TrayIcon1");
-    tray_icon_->setToolTip(qt_text(texts::kApplicationTitle));
+    tray_icon_->setToolTip(qtext(texts::kApplicationTitle));
     tray_icon_->setContextMenu(&popup_menu_);
     tray_icon_->show();
   } else {
@@ -67,12 +67,12 @@ void TZellDiscMainForm::rebuild_menu() {
 }
 
 void TZellDiscMainForm::error_box(std::string_view text) {
-  prompts().message(this, MessageKind::error, qt_text(texts::kCaptionError), qt_text(text), MessageButtons::ok);
+  prompts().message(this, MessageKind::error, qtext(texts::kCaptionError), qtext(text), MessageButtons::ok);
 }
 
 void TZellDiscMainForm::mount(uint32_t drive_id) {
   const std::optional<QString> chosen =
-      prompts().open_file(this, qt_text(texts::kMountDialogTitle),
+      prompts().open_file(this, qtext(texts::kMountDialogTitle),
                           QString::fromStdString(app::file_dialog_name_filters(texts::kMountDialogFilter)), QString());
   if (!chosen) return;
   QtMountUi ui(this);

@@ -9,18 +9,18 @@
 #include <QVBoxLayout>
 
 #include "tray/app/texts.h"
-#include "tray/ui/dialogs/dialog_text.h"
+#include "tray/ui/text/qt_text.h"
 
 namespace corv::ui {
 
 TrayMenuWindow::TrayMenuWindow(QMenu& menu, const QIcon& icon) {
   setObjectName("TrayMenuWindow");
-  setWindowTitle(qt_text(app::texts::kApplicationTitle));
+  setWindowTitle(qtext(app::texts::kApplicationTitle));
   setWindowIcon(icon);
-  auto* note = new QLabel(qt_text(app::texts::kNoNotificationArea), this);
+  auto* note = new QLabel(qtext(app::texts::kNoNotificationArea), this);
   note->setObjectName("NoNotificationAreaLabel");
   note->setWordWrap(true);
-  auto* button = new QPushButton(icon, qt_text(app::texts::kMenuVirtualDrives), this);
+  auto* button = new QPushButton(icon, qtext(app::texts::kMenuVirtualDrives), this);
   button->setObjectName("MenuButton");
   button->setMenu(&menu);
   auto* layout = new QVBoxLayout(this);

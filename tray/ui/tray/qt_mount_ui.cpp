@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "tray/ui/dialogs/dialog_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/dialogs/input_password_form.h"
 #include "tray/ui/dialogs/uif_verify_proc_form.h"
 #include "tray/ui/prompts/prompts.h"
@@ -12,7 +12,7 @@ namespace corv::ui {
 QtMountUi::~QtMountUi() { verify_closed(); }
 
 void QtMountUi::show_error(std::string_view caption, std::string_view text) {
-  prompts().message(owner_, MessageKind::error, qt_text(caption), qt_text(text), MessageButtons::ok);
+  prompts().message(owner_, MessageKind::error, qtext(caption), qtext(text), MessageButtons::ok);
 }
 
 std::optional<std::string> QtMountUi::ask_password(unsigned /*failed_attempts*/) {

@@ -8,7 +8,7 @@
 
 #include "tray/app/flows/help_links.h"
 #include "tray/app/texts.h"
-#include "tray/ui/dialogs/dialog_text.h"
+#include "tray/ui/text/qt_text.h"
 
 namespace corv::ui {
 namespace {

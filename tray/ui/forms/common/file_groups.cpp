@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "tray/app/workers/worker_texts.h"
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 
 namespace corv::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include "tray/app/texts.h"
 #include "tray/app/workers/worker_texts.h"
 #include "tray/ui/forms/common/main_thread_call.h"
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/prompts/prompts.h"
 
 namespace corv::ui {

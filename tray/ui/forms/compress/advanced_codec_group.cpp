@@ -4,7 +4,7 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/forms/compress/compress_form_texts.h"
 
 namespace corv::ui {

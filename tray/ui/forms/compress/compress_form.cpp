@@ -20,7 +20,7 @@
 #include "tray/ui/forms/common/file_groups.h"
 #include "tray/ui/forms/common/main_thread_call.h"
 #include "tray/ui/forms/common/run_calls.h"
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/compress/advanced_codec_group.h"
 #include "tray/ui/forms/compress/compress_form_texts.h"

@@ -19,7 +19,7 @@
 #include "tray/ui/forms/common/main_thread_call.h"
 #include "tray/ui/forms/common/run_calls.h"
 #include "tray/ui/dialogs/input_password_form.h"
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/decompress/decompress_form_texts.h"
 #include "tray/ui/prompts/prompts.h"

@@ -9,7 +9,7 @@
 #include "shared/crypto/secure_clear.h"
 #include "tray/app/imaging/read_results.h"
 #include "tray/ui/forms/common/main_thread_call.h"
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/make_image/make_from_cdrom_form.h"
 #include "tray/ui/forms/make_image/make_image_texts.h"

@@ -16,7 +16,7 @@
 
 #include "tray/app/device/device_layer.h"
 #include "tray/app/imaging/make_image_choices.h"
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/forms/make_image/make_image_texts.h"
 #include "tray/ui/prompts/prompts.h"
 

@@ -1,7 +1,7 @@
 #include "tray/ui/forms/make_image/make_image_flow.h"
 
 #include "tray/app/imaging/make_image_choices.h"
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/forms/make_image/cdrom_progress_form.h"
 #include "tray/ui/forms/make_image/make_from_cdrom_form.h"
 #include "tray/ui/prompts/prompts.h"

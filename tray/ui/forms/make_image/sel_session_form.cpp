@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "tray/app/imaging/make_image_choices.h"
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 #include "tray/ui/forms/make_image/make_image_texts.h"
 
 namespace corv::ui {

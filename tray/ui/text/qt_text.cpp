@@ -1,4 +1,4 @@
-#include "tray/ui/forms/common/qt_text.h"
+#include "tray/ui/text/qt_text.h"
 
 #include <QStringList>
 
