@@ -24,20 +24,6 @@ using corv::app::ProgressDisplay;
 
 namespace {
 
-template <typename T>
-T* control(QWidget& form, const char* name) {
-  T* found = form.findChild<T*>(name);
-  if (found == nullptr) qWarning("no control %s", name);
-  return found;
-}
-
-// Fills source and target and starts a run; the spy sees its end.
-void start(TZellISOCompressForm& form, const QString& source, const QString& target) {
-  control<QLineEdit>(form, "SrcFileEdit")->setText(source);
-  control<QComboBox>(form, "DstFileEdit")->setEditText(target);
-  control<QPushButton>(form, "CompressBitBtn")->click();
-}
-
 bool compressing_past(const ProgressDisplay& display, int percent) {
   return display.caption.rfind("Compressing image ...", 0) == 0 && display.percent >= percent;
 }
@@ -123,7 +109,7 @@ class CompressFormTest : public QObject {
     control<QLineEdit>(form, "PwdEdit")->setText("one");
     control<QLineEdit>(form, "CPwdEdit")->setText("two");
     const QString target = dir_.filePath("mismatch.uif");
-    start(form, source_, target);
+    start_run(form, source_, target);
     QVERIFY(!form.running());
     QCOMPARE(scripted.messages.size(), size_t{1});
     QCOMPARE(scripted.messages[0].caption, QString("Error"));
@@ -144,7 +130,7 @@ class CompressFormTest : public QObject {
     QSignalSpy ended(&form, &TZellISOCompressForm::runEnded);
     QTemporaryDir out;
     const QString target = out.filePath("disc.uif");
-    start(form, source_, target);
+    start_run(form, source_, target);
     QVERIFY(form.running());
     QVERIFY(control<QProgressBar>(form, "CompressGauge")->isVisible());
     QVERIFY(!control<QLineEdit>(form, "SrcFileEdit")->isEnabled());
@@ -175,7 +161,7 @@ class CompressFormTest : public QObject {
     form.after_progress_shown = pause.hook();
     QSignalSpy ended(&form, &TZellISOCompressForm::runEnded);
     QTemporaryDir out;
-    start(form, source_, out.filePath("disc.uif"));
+    start_run(form, source_, out.filePath("disc.uif"));
     QVERIFY(pause.wait_held());
     QVERIFY(form.windowTitle().startsWith("Compressing image ... ("));
     QVERIFY(control<QProgressBar>(form, "CompressGauge")->value() > 0);
@@ -202,7 +188,7 @@ class CompressFormTest : public QObject {
     QTemporaryDir out;
     const QString target = out.filePath("old.uif");
     QVERIFY(write_bytes(target, "old contents"));
-    start(form, source_, target);
+    start_run(form, source_, target);
     QVERIFY(ended.wait(60000));
     QCOMPARE(scripted.messages.size(), size_t{1});
     QCOMPARE(scripted.messages[0].caption, QString("Query"));
@@ -226,7 +212,7 @@ class CompressFormTest : public QObject {
     RunPause<ProgressDisplay> pause([](const ProgressDisplay& d) { return compressing_past(d, 30); });
     form.after_progress_shown = pause.hook();
     QSignalSpy ended(&form, &TZellISOCompressForm::runEnded);
-    start(form, source_, target);
+    start_run(form, source_, target);
     QVERIFY(pause.wait_held());
     // The run goes on only once the window has begun to close.
     QTimer::singleShot(0, &form, [&pause] { pause.release(); });
@@ -247,7 +233,7 @@ class CompressFormTest : public QObject {
     QSignalSpy ended(&form, &TZellISOCompressForm::runEnded);
     QTemporaryDir out;
     QVERIFY(write_bytes(out.filePath("tiny.iso"), QByteArray(1000, 'x')));
-    start(form, out.filePath("tiny.iso"), out.filePath("tiny.uif"));
+    start_run(form, out.filePath("tiny.iso"), out.filePath("tiny.uif"));
     QVERIFY(ended.wait(60000));
     QCOMPARE(form.windowTitle(), QString("Compressing image ...(Success) "));
     QVERIFY(scripted.messages.empty());
@@ -282,7 +268,7 @@ class CompressFormTest : public QObject {
     QSignalSpy ended(&form, &TZellISOCompressForm::runEnded);
     QTemporaryDir out;
     const QString target = out.filePath("disc.uif");
-    start(form, source_, target);
+    start_run(form, source_, target);
     QVERIFY(ended.wait(180000));
     QCOMPARE(form.windowTitle(), QString("Compressing image ...(Success) "));
     corv::UifCodecFacts facts;
@@ -308,7 +294,7 @@ class CompressFormTest : public QObject {
     QTemporaryDir out;
     for (const char* bad : {"100K", "16K", "8M", "big"}) {
       control<QComboBox>(form, "BlockSizeComboBox")->setCurrentText(bad);
-      start(form, source_, out.filePath("disc.uif"));
+      start_run(form, source_, out.filePath("disc.uif"));
       QVERIFY2(!form.running(), bad);
     }
     QCOMPARE(scripted.messages.size(), size_t{4});
@@ -318,7 +304,7 @@ class CompressFormTest : public QObject {
     // Closing the group again falls back to the defaults, whatever it holds.
     control<QGroupBox>(form, "AdvancedGroupBox")->setChecked(false);
     QSignalSpy ended(&form, &TZellISOCompressForm::runEnded);
-    start(form, source_, out.filePath("disc.uif"));
+    start_run(form, source_, out.filePath("disc.uif"));
     QVERIFY(ended.wait(120000));
     QCOMPARE(form.windowTitle(), QString("Compressing image ...(Success) "));
   }

@@ -24,19 +24,6 @@ using corv::app::ProgressDisplay;
 
 namespace {
 
-template <typename T>
-T* control(QWidget& form, const char* name) {
-  T* found = form.findChild<T*>(name);
-  if (found == nullptr) qWarning("no control %s", name);
-  return found;
-}
-
-void start(TZellISODecompressForm& form, const QString& source, const QString& output) {
-  control<QLineEdit>(form, "SrcFileEdit")->setText(source);
-  control<QComboBox>(form, "DstFileEdit")->setEditText(output);
-  control<QPushButton>(form, "CompressBitBtn")->click();
-}
-
 bool in_phase(const ProgressDisplay& display, const char* caption_start, int percent) {
   return display.caption.rfind(caption_start, 0) == 0 && display.percent >= percent;
 }
@@ -97,7 +84,7 @@ class DecompressFormTest : public QObject {
     form.after_progress_shown = [&captions](const ProgressDisplay& d) { captions.push_back(d.caption); };
     QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
     QTemporaryDir out;
-    start(form, plain_uif_, out.filePath("restored.bin"));
+    start_run(form, plain_uif_, out.filePath("restored.bin"));
     QVERIFY(ended.wait(120000));
     QVERIFY(scripted.messages.empty());
     QCOMPARE(form.windowTitle(), QString("Decompressing UIF image ... "));
@@ -127,7 +114,7 @@ class DecompressFormTest : public QObject {
     form.show();
     QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
     QTemporaryDir out;
-    start(form, protected_uif_, out.filePath("locked"));
+    start_run(form, protected_uif_, out.filePath("locked"));
     QVERIFY(ended.wait(120000));
     QCOMPARE(scripted.forms.size(), size_t(passwords.size()));
     if (restored) {
@@ -150,7 +137,7 @@ class DecompressFormTest : public QObject {
     form.after_progress_shown = pause.hook();
     QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
     QTemporaryDir out;
-    start(form, plain_uif_, out.filePath("disc.iso"));
+    start_run(form, plain_uif_, out.filePath("disc.iso"));
     QVERIFY(pause.wait_held());
     QVERIFY(form.windowTitle().startsWith("Verifying UIF image ... ("));
     control<QPushButton>(form, "CloseBitBtn")->click();
@@ -174,7 +161,7 @@ class DecompressFormTest : public QObject {
     QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
     QTemporaryDir out;
     QVERIFY(write_bytes(out.filePath("disc.iso"), "old contents"));
-    start(form, plain_uif_, out.filePath("disc.iso"));
+    start_run(form, plain_uif_, out.filePath("disc.iso"));
     QVERIFY(pause.wait_held());
     control<QPushButton>(form, "CloseBitBtn")->click();
     pause.release();
@@ -192,7 +179,7 @@ class DecompressFormTest : public QObject {
     QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
     QTemporaryDir out;
     QVERIFY(write_bytes(out.filePath("disc.iso"), "old contents"));
-    start(form, plain_uif_, out.filePath("disc"));
+    start_run(form, plain_uif_, out.filePath("disc"));
     QVERIFY(ended.wait(120000));
     QCOMPARE(scripted.messages.size(), size_t{1});
     QCOMPARE(scripted.messages[0].caption, QString("Query"));
@@ -210,7 +197,7 @@ class DecompressFormTest : public QObject {
     form.after_progress_shown = pause.hook();
     QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
     QTemporaryDir out;
-    start(form, plain_uif_, out.filePath("disc.iso"));
+    start_run(form, plain_uif_, out.filePath("disc.iso"));
     QVERIFY(pause.wait_held());
     QTimer::singleShot(0, &form, [&pause] { pause.release(); });
     form.close();
@@ -250,7 +237,7 @@ class DecompressFormTest : public QObject {
     TZellISODecompressForm form;
     form.show();
     QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
-    start(form, out.filePath("game.uif"), out.filePath("copy.iso"));
+    start_run(form, out.filePath("game.uif"), out.filePath("copy.iso"));
     QVERIFY(ended.wait(120000));
     QVERIFY(scripted.messages.empty());
     QCOMPARE(names_in(out.path()), (QStringList{"copy.bin", "copy.cue", "game.uif"}));
@@ -264,7 +251,7 @@ class DecompressFormTest : public QObject {
     form.show();
     QSignalSpy ended(&form, &TZellISODecompressForm::runEnded);
     QTemporaryDir out;
-    start(form, dir_.filePath("disc.iso"), out.filePath("x.iso"));
+    start_run(form, dir_.filePath("disc.iso"), out.filePath("x.iso"));
     QVERIFY(ended.wait(60000));
     QCOMPARE(scripted.messages.size(), size_t{1});
     QCOMPARE(scripted.messages[0].caption, QString("ERROR"));

@@ -27,13 +27,6 @@ using namespace corv::ui::testing;
 
 namespace {
 
-template <typename T>
-T* control(QWidget& form, const char* name) {
-  T* found = form.findChild<T*>(name);
-  if (found == nullptr) qWarning("no control %s", name);
-  return found;
-}
-
 // Fills the options window: the drive whose name ends in "(drive N)", the
 // output, and the format (-1: export the boot image).
 std::function<int(QDialog&)> choose(int drive, const QString& output, int format) {

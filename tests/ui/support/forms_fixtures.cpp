@@ -1,10 +1,13 @@
 #include "tests/ui/support/forms_fixtures.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QThread>
 
 #include <random>
@@ -108,6 +111,12 @@ bool CtlDaemon::list_becomes(const QString& expected) const {
     if (timer.elapsed() > 30000) return false;
     QThread::msleep(100);
   }
+}
+
+void start_run(QWidget& form, const QString& source, const QString& output) {
+  control<QLineEdit>(form, "SrcFileEdit")->setText(source);
+  control<QComboBox>(form, "DstFileEdit")->setEditText(output);
+  control<QPushButton>(form, "CompressBitBtn")->click();
 }
 
 }  // namespace corv::ui::testing

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -25,6 +26,18 @@ bool write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);
 // The names in `folder`, sorted (temporary outputs begin with ".").
 QStringList names_in(const QString& folder);
+
+// The control of `form` named `name` (a warning, and null, when there is none).
+template <typename T>
+T* control(QWidget& form, const char* name) {
+  T* found = form.findChild<T*>(name);
+  if (found == nullptr) qWarning("no control %s", name);
+  return found;
+}
+
+// Fills the source and output boxes of the compress or decompress window
+// (both name them alike) and clicks its start button.
+void start_run(QWidget& form, const QString& source, const QString& output);
 
 // Serves events until `done` holds; false after `timeout_ms`.
 bool serve_until(const std::function<bool()>& done, int timeout_ms = 60000);
