@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "tests/support/ccd_fixture.h"
 #include "tests/support/cue_fixture.h"
 #include "tests/support/fixture_disc.h"
+#include "tray/app/device/cdc_commands.h"
 #include "tray/app/device/device_layer.h"
 #include "tray/app/device/layer_raw_cd_drive.h"
 #include "tray/app/device/virtual_drive_device.h"
@@ -38,33 +40,55 @@ std::string text_of(const std::string& path) {
 }
 
 // Forwards to a virtual drive, except READ (10) and READ CD touching chosen
-// sectors, which end with MEDIUM ERROR as a scratched disc's would.
+// sectors, which end with MEDIUM ERROR as a scratched disc's would. With
+// `ahead`, it takes reads sent ahead as the virtual drive does, the failing
+// ones answered in their turn.
 class FailingReads : public app::DirectDevice {
  public:
-  FailingReads(std::unique_ptr<app::DirectDevice> inner, std::set<uint32_t> bad)
-      : inner_(std::move(inner)), bad_(std::move(bad)) {}
+  FailingReads(std::unique_ptr<app::DirectDevice> inner, std::set<uint32_t> bad, bool ahead)
+      : inner_(std::move(inner)), bad_(std::move(bad)), ahead_(ahead) {}
   bool pass_through(const app::DirectCommand& c) override {
-    if (c.cdb[0] == 0x28 || c.cdb[0] == 0xBE) {
-      const uint32_t lba = uint32_t(c.cdb[2]) << 24 | uint32_t(c.cdb[3]) << 16 | uint32_t(c.cdb[4]) << 8 | c.cdb[5];
-      const uint32_t count = c.cdb[0] == 0x28 ? uint32_t(c.cdb[7]) << 8 | c.cdb[8]
-                                               : uint32_t(c.cdb[6]) << 16 | uint32_t(c.cdb[7]) << 8 | c.cdb[8];
-      for (uint32_t b : bad_) {
-        if (b >= lba && b < lba + count) {
-          if (c.sense != nullptr && c.sense_length > 13) {
-            c.sense[0] = 0x70;
-            c.sense[2] = 3;  // MEDIUM ERROR
-            c.sense[12] = 0x11;
-          }
-          return true;
-        }
-      }
-    }
+    if (fails(c)) return medium_error(c);
     return inner_->pass_through(c);
+  }
+  std::size_t commands_ahead() const override { return ahead_ ? inner_->commands_ahead() : 1; }
+  bool send(const app::DirectCommand& c) override {
+    if (!ahead_) return false;
+    const bool failing = fails(c);
+    if (!failing && !inner_->send(c)) return false;
+    sent_failing_.push_back(failing);
+    return true;
+  }
+  bool receive(const app::DirectCommand& c) override {
+    if (sent_failing_.empty()) return false;
+    const bool failing = sent_failing_.front();
+    sent_failing_.pop_front();
+    return failing ? medium_error(c) : inner_->receive(c);
   }
 
  private:
+  bool fails(const app::DirectCommand& c) const {
+    if (c.cdb[0] != 0x28 && c.cdb[0] != 0xBE) return false;
+    const uint32_t lba = uint32_t(c.cdb[2]) << 24 | uint32_t(c.cdb[3]) << 16 | uint32_t(c.cdb[4]) << 8 | c.cdb[5];
+    const uint32_t count = c.cdb[0] == 0x28 ? uint32_t(c.cdb[7]) << 8 | c.cdb[8]
+                                             : uint32_t(c.cdb[6]) << 16 | uint32_t(c.cdb[7]) << 8 | c.cdb[8];
+    for (uint32_t b : bad_)
+      if (b >= lba && b < lba + count) return true;
+    return false;
+  }
+  static bool medium_error(const app::DirectCommand& c) {
+    if (c.sense != nullptr && c.sense_length > 13) {
+      c.sense[0] = 0x70;
+      c.sense[2] = 3;  // MEDIUM ERROR
+      c.sense[12] = 0x11;
+    }
+    return true;
+  }
+
   std::unique_ptr<app::DirectDevice> inner_;
   std::set<uint32_t> bad_;
+  bool ahead_;
+  std::deque<bool> sent_failing_;  // per read sent: whether it is one that fails
 };
 
 class VirtualDriveImagesTest : public CtlTest {
@@ -152,6 +176,44 @@ TEST_F(VirtualDriveImagesTest, IsoDiscAsIsoAndBin) {
       ctl({"decompress", "--password-file", dir_.file("pw.txt"), dir_.file("disc.uif"), dir_.file("back")});
   ASSERT_EQ(back.exit_code, 0) << back.err;
   EXPECT_EQ(read_file(dir_.file("back.iso")), source);
+}
+
+// Reads sent ahead on a virtual drive's connection: answered in the order
+// sent, each into its own buffer; no more than the drive takes at once; an
+// ordinary command refused while answers are outstanding, and taken again
+// once they are read.
+TEST_F(VirtualDriveImagesTest, ReadsSentAheadAreAnsweredInOrder) {
+  const std::string iso = iso_image("source.iso");
+  mount(iso);
+  const app::CDC_CDROM_INFO* drive = start_layer();
+  ASSERT_NE(drive, nullptr);
+  const std::vector<uint8_t> source = read_file(iso);
+  app::CdcCommands commands(layer_, drive->handle);
+  ASSERT_EQ(commands.reads_ahead(), 2u);
+
+  std::vector<uint8_t> first(4 * 2048), second(3 * 2048), third(2048), sync(2048);
+  ASSERT_TRUE(commands.send_read_sectors(16, 4, first.data(), first.size()));
+  ASSERT_TRUE(commands.send_read_sectors(2, 3, second.data(), second.size()));
+  EXPECT_FALSE(commands.send_read_sectors(0, 1, third.data(), third.size())) << "a third read at once";
+  EXPECT_FALSE(commands.read_sectors(0, 1, sync.data(), sync.size())) << "an ordinary command among answers";
+  EXPECT_EQ(commands.reads_outstanding(), 2u);
+  ASSERT_TRUE(commands.receive_read());
+  ASSERT_TRUE(commands.receive_read());
+  EXPECT_FALSE(commands.receive_read()) << "nothing outstanding";
+  EXPECT_EQ(first, std::vector<uint8_t>(source.begin() + 16 * 2048, source.begin() + 20 * 2048));
+  EXPECT_EQ(second, std::vector<uint8_t>(source.begin() + 2 * 2048, source.begin() + 5 * 2048));
+
+  ASSERT_TRUE(commands.read_sectors(16, 1, sync.data(), sync.size()));
+  EXPECT_EQ(sync, std::vector<uint8_t>(source.begin() + 16 * 2048, source.begin() + 17 * 2048));
+  // A read past the disc's end sent ahead fails when its answer is read,
+  // and the reads around it keep their own answers.
+  uint32_t last = 0;
+  ASSERT_TRUE(commands.read_capacity(&last, nullptr));
+  ASSERT_TRUE(commands.send_read_sectors(last + 10, 1, third.data(), third.size()));
+  ASSERT_TRUE(commands.send_read_sectors(17, 1, sync.data(), sync.size()));
+  EXPECT_FALSE(commands.receive_read());
+  ASSERT_TRUE(commands.receive_read());
+  EXPECT_EQ(sync, std::vector<uint8_t>(source.begin() + 17 * 2048, source.begin() + 18 * 2048));
 }
 
 // The mixed-mode disc as NRG opens in the NRG reader with its tracks, and as
@@ -313,24 +375,32 @@ TEST_F(VirtualDriveImagesTest, UnreadableSectorsAreZerosAndFailuresHaveTheirText
   ASSERT_NE(start_layer(), nullptr);
   const std::vector<uint8_t> source = read_file(iso);
   const uint32_t bad = 100;  // inside the files' data
-  const app::CDC_CDROM_INFO& failing = layer_.add_direct_drive(
-      std::make_unique<FailingReads>(app::VirtualDriveDevice::open(runtime_ + "/ondrel", 'D'), std::set<uint32_t>{bad}),
-      "failing", "stand-in", "failing");
-
-  std::unique_ptr<app::ImageRun> run = make(failing.handle, true, app::ImageFormat::kIso, dir_.file("out.iso"));
-  EXPECT_EQ(run->read_result(), 0u) << "read errors do not stop a copy";
-  std::vector<uint8_t> expected = source;
+  std::vector<uint8_t> expected_iso = source;
   const std::size_t piece = 32;  // sectors of 2048 bytes in 65536
-  std::fill(expected.begin() + (bad / piece) * piece * 2048, expected.begin() + (bad / piece + 1) * piece * 2048, 0);
-  EXPECT_EQ(read_file(dir_.file("out.iso")), expected);
-
-  run = make(failing.handle, true, app::ImageFormat::kBinCue, dir_.file("out.bin"));
-  EXPECT_EQ(run->read_result(), 0u);
-  std::vector<uint8_t> raw = corv::testing::make_raw_image(source, corv::testing::RawLayout::kMode1_2352);
+  std::fill(expected_iso.begin() + (bad / piece) * piece * 2048,
+            expected_iso.begin() + (bad / piece + 1) * piece * 2048, 0);
+  std::vector<uint8_t> expected_bin = corv::testing::make_raw_image(source, corv::testing::RawLayout::kMode1_2352);
   const std::size_t raw_piece = 27;  // sectors of 2352 bytes in 65536
-  std::fill(raw.begin() + (bad / raw_piece) * raw_piece * 2352,
-            raw.begin() + (bad / raw_piece + 1) * raw_piece * 2352, 0);
-  EXPECT_EQ(read_file(dir_.file("out.bin")), raw);
+  std::fill(expected_bin.begin() + (bad / raw_piece) * raw_piece * 2352,
+            expected_bin.begin() + (bad / raw_piece + 1) * raw_piece * 2352, 0);
+  // Read one command at a time (by a reader thread), and with reads sent ahead.
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "reads sent ahead" : "one read at a time");
+    const std::string name = ahead ? "failing-ahead" : "failing";
+    const app::CDC_CDROM_INFO& failing = layer_.add_direct_drive(
+        std::make_unique<FailingReads>(app::VirtualDriveDevice::open(runtime_ + "/ondrel", 'D'),
+                                       std::set<uint32_t>{bad}, ahead),
+        name, "stand-in", name);
+    EXPECT_EQ(app::CdcCommands(layer_, failing.handle).reads_ahead(), ahead ? 2u : 1u);
+
+    std::unique_ptr<app::ImageRun> run = make(failing.handle, true, app::ImageFormat::kIso, dir_.file("out.iso"));
+    EXPECT_EQ(run->read_result(), 0u) << "read errors do not stop a copy";
+    EXPECT_EQ(read_file(dir_.file("out.iso")), expected_iso);
+
+    run = make(failing.handle, true, app::ImageFormat::kBinCue, dir_.file("out.bin"));
+    EXPECT_EQ(run->read_result(), 0u);
+    EXPECT_EQ(read_file(dir_.file("out.bin")), expected_bin);
+  }
 
   // Every read result has its text.
   struct Text {
@@ -348,7 +418,7 @@ TEST_F(VirtualDriveImagesTest, UnreadableSectorsAreZerosAndFailuresHaveTheirText
     EXPECT_EQ(app::image_run_failure_text(t.read_result, t.uif_result), t.text);
 
   // An output that cannot be created; a drive without a disc.
-  run = make(drive_->handle, true, app::ImageFormat::kIso, dir_.file("missing/out.iso"));
+  std::unique_ptr<app::ImageRun> run = make(drive_->handle, true, app::ImageFormat::kIso, dir_.file("missing/out.iso"));
   EXPECT_EQ(run->read_result(), uint32_t(app::kReadResultCannotCreate));
   ASSERT_EQ(ctl({"unmount", "1"}).exit_code, 0);
   ASSERT_TRUE(list_becomes({"1\tD:\tNo Media"}));

@@ -7,6 +7,9 @@
 namespace corv::app {
 namespace {
 
+constexpr uint8_t kRead10 = 0x28;
+constexpr uint8_t kReadCd = 0xBE;
+
 std::vector<uint8_t> cdb10(uint8_t op) {
   std::vector<uint8_t> c(10, 0);
   c[0] = op;
@@ -134,26 +137,71 @@ std::vector<uint8_t> CdcCommands::read_session_information(uint8_t byte6) {
   return a;
 }
 
+CDC_SCSI_REQUEST CdcCommands::read_request(uint8_t opcode, uint32_t lba, uint32_t count, uint8_t* buffer,
+                                           std::size_t buffer_size) {
+  const bool raw = opcode == kReadCd;
+  const std::size_t sector = raw ? 2352 : 2048;
+  const uint32_t n = uint32_t(std::min<std::size_t>({count, buffer_size / sector, raw ? 0xFFFFFFu : 0xFFFFu}));
+  CDC_SCSI_REQUEST r;
+  r.direction = CdcDirection::kIn;
+  r.sense_length = kMaxSenseLength;
+  if (n == 0) return r;
+  r.cdb[0] = opcode;
+  store_be32(r.cdb.data() + 2, lba);
+  if (raw) {
+    r.cdb_length = 12;
+    store_be24(r.cdb.data() + 6, n);
+    r.cdb[9] = 0xF8;  // sync, all headers, user data, EDC and ECC
+  } else {
+    r.cdb_length = 10;
+    store_be16(r.cdb.data() + 7, uint16_t(n));
+  }
+  r.data = buffer;
+  r.data_length = uint32_t(n * sector);
+  return r;
+}
+
+namespace {
+
+// A read completed with sense key 0.
+bool read_done(DeviceLayer& layer, const CDC_HANDLE1* handle, CDC_SCSI_REQUEST r, bool received) {
+  std::array<uint8_t, kMaxSenseLength> sense{};
+  r.sense = sense.data();
+  const bool completed = received ? layer.receive(handle, r) : layer.execute(handle, r);
+  return completed && cdc_sense_key(sense.data(), sense.size()) == 0;
+}
+
+}  // namespace
+
 bool CdcCommands::read_sectors(uint32_t lba, uint32_t count, uint8_t* buffer, std::size_t buffer_size) {
-  const uint32_t n = uint32_t(std::min<std::size_t>({count, buffer_size / 2048, 0xFFFF}));
-  if (n == 0) return true;
-  std::vector<uint8_t> cdb = cdb10(0x28);
-  store_be32(cdb.data() + 2, lba);
-  store_be16(cdb.data() + 7, uint16_t(n));
-  const CommandOutcome o = run(cdb, CdcDirection::kIn, buffer, n * 2048);
-  return o.completed && o.sense_key() == 0;
+  const CDC_SCSI_REQUEST r = read_request(kRead10, lba, count, buffer, buffer_size);
+  return r.data_length == 0 || read_done(layer_, handle_, r, false);
 }
 
 bool CdcCommands::read_raw_sectors(uint32_t lba, uint32_t count, uint8_t* buffer, std::size_t buffer_size) {
-  const uint32_t n = uint32_t(std::min<std::size_t>({count, buffer_size / 2352, 0xFFFFFF}));
-  if (n == 0) return true;
-  std::vector<uint8_t> cdb(12, 0);
-  cdb[0] = 0xBE;
-  store_be32(cdb.data() + 2, lba);
-  store_be24(cdb.data() + 6, n);
-  cdb[9] = 0xF8;  // sync, all headers, user data, EDC and ECC
-  const CommandOutcome o = run(cdb, CdcDirection::kIn, buffer, n * 2352);
-  return o.completed && o.sense_key() == 0;
+  const CDC_SCSI_REQUEST r = read_request(kReadCd, lba, count, buffer, buffer_size);
+  return r.data_length == 0 || read_done(layer_, handle_, r, false);
+}
+
+bool CdcCommands::send_read(const CDC_SCSI_REQUEST& request) {
+  if (request.data_length == 0 || !layer_.send(handle_, request)) return false;
+  sent_.push_back(request);
+  return true;
+}
+
+bool CdcCommands::send_read_sectors(uint32_t lba, uint32_t count, uint8_t* buffer, std::size_t buffer_size) {
+  return send_read(read_request(kRead10, lba, count, buffer, buffer_size));
+}
+
+bool CdcCommands::send_read_raw_sectors(uint32_t lba, uint32_t count, uint8_t* buffer, std::size_t buffer_size) {
+  return send_read(read_request(kReadCd, lba, count, buffer, buffer_size));
+}
+
+bool CdcCommands::receive_read() {
+  if (sent_.empty()) return false;
+  const CDC_SCSI_REQUEST r = sent_.front();
+  sent_.pop_front();
+  return read_done(layer_, handle_, r, true);
 }
 
 bool CdcCommands::read_data_mode(uint32_t lba, uint8_t* mode) {

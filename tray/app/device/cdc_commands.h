@@ -5,6 +5,7 @@
 // Test unit ready, read capacity, read disc information and read table of
 // contents fail at once, sending nothing, while the layer is not ready.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,20 @@ class CdcCommands {
   bool read_sectors(uint32_t lba, uint32_t count, uint8_t* buffer, std::size_t buffer_size);
   // READ CD of whole raw sectors (F8h): min(count, buffer_size / 2352).
   bool read_raw_sectors(uint32_t lba, uint32_t count, uint8_t* buffer, std::size_t buffer_size);
+  // Reads sent ahead of their answers, on a drive that takes several
+  // commands at once (reads_ahead() > 1; 1 for every other drive, where the
+  // sends always refuse). A send that succeeded is completed by one
+  // receive_read(), in the order they were sent, which fills the buffer given
+  // to the send; the buffer must stay valid until then. Ordinary commands
+  // fail while reads are outstanding.
+  std::size_t reads_ahead() const { return layer_.commands_ahead(handle_); }
+  bool send_read_sectors(uint32_t lba, uint32_t count, uint8_t* buffer, std::size_t buffer_size);
+  bool send_read_raw_sectors(uint32_t lba, uint32_t count, uint8_t* buffer, std::size_t buffer_size);
+  // True when the oldest read sent read its sectors; false also when none
+  // is outstanding.
+  bool receive_read();
+  std::size_t reads_outstanding() const { return sent_.size(); }
+
   // READ HEADER (44h) of `lba`, command length 12: the sector's data mode.
   bool read_data_mode(uint32_t lba, uint8_t* mode);
   // GET CONFIGURATION of the current features from feature 0: whether
@@ -76,8 +91,15 @@ class CdcCommands {
   bool read_track_information(uint32_t track, std::vector<uint8_t>* answer);
 
  private:
+  // The request of a READ (10) or READ CD of min(count, buffer_size / sector)
+  // sectors; data_length 0 when that is none.
+  static CDC_SCSI_REQUEST read_request(uint8_t opcode, uint32_t lba, uint32_t count, uint8_t* buffer,
+                                       std::size_t buffer_size);
+  bool send_read(const CDC_SCSI_REQUEST& request);
+
   DeviceLayer& layer_;
   const CDC_HANDLE1* handle_;
+  std::deque<CDC_SCSI_REQUEST> sent_;  // reads sent and not yet received
 };
 
 }  // namespace corv::app

@@ -189,6 +189,42 @@ void DeviceLayer::enumerate_virtual_drives() {
   }
 }
 
+DirectDevice* DeviceLayer::direct_device(const CDC_HANDLE1* handle) const {
+  if (handle == nullptr || handle->kind != CdcKind::kDirect) return nullptr;
+  const auto it = open_devices_.find(handle->address);
+  return it == open_devices_.end() ? nullptr : it->second.get();
+}
+
+namespace {
+
+// The pass-through record's own sense area: the request's sense length
+// when it gives a sense buffer (at most 18), else 18.
+uint32_t direct_sense_length(const CDC_SCSI_REQUEST& request) {
+  return request.sense != nullptr ? std::min(request.sense_length, kMaxSenseLength) : kMaxSenseLength;
+}
+
+DirectCommand direct_command(const CDC_SCSI_REQUEST& request, uint8_t* sense) {
+  DirectCommand command;
+  command.cdb = request.cdb.data();
+  command.cdb_length = uint8_t(std::min(request.cdb_length, kMaxCdbLength));
+  command.data = request.data_length != 0 ? request.data : nullptr;
+  command.data_length = command.data != nullptr ? request.data_length : 0;
+  command.data_in = command.data != nullptr && request.direction == CdcDirection::kIn;
+  command.sense = sense;
+  command.sense_length = uint8_t(direct_sense_length(request));
+  command.timeout = request.timeout;
+  return command;
+}
+
+// Hands a completed direct command's sense to the request.
+bool completed(CDC_SCSI_REQUEST& request, const uint8_t* sense) {
+  if (request.sense != nullptr) std::memcpy(request.sense, sense, direct_sense_length(request));
+  request.status = kStatusSuccess;
+  return true;
+}
+
+}  // namespace
+
 bool DeviceLayer::execute(const CDC_HANDLE1* handle, CDC_SCSI_REQUEST& request) {
   if (handle == nullptr) return false;
   switch (handle->kind) {
@@ -200,26 +236,30 @@ bool DeviceLayer::execute(const CDC_HANDLE1* handle, CDC_SCSI_REQUEST& request) 
     case CdcKind::kDirect: break;
     default: return false;
   }
-  const auto it = open_devices_.find(handle->address);
-  if (it == open_devices_.end()) return false;
-  // The pass-through record's own sense area: the request's sense length
-  // when it gives a sense buffer (at most 18), else 18.
+  DirectDevice* device = direct_device(handle);
+  if (device == nullptr) return false;
   uint8_t sense[kMaxSenseLength] = {};
-  const uint32_t sense_length =
-      request.sense != nullptr ? std::min(request.sense_length, kMaxSenseLength) : kMaxSenseLength;
-  DirectCommand command;
-  command.cdb = request.cdb.data();
-  command.cdb_length = uint8_t(std::min(request.cdb_length, kMaxCdbLength));
-  command.data = request.data_length != 0 ? request.data : nullptr;
-  command.data_length = command.data != nullptr ? request.data_length : 0;
-  command.data_in = command.data != nullptr && request.direction == CdcDirection::kIn;
-  command.sense = sense;
-  command.sense_length = uint8_t(sense_length);
-  command.timeout = request.timeout;
-  if (!it->second->pass_through(command)) return false;
-  if (request.sense != nullptr) std::memcpy(request.sense, sense, sense_length);
-  request.status = kStatusSuccess;
-  return true;
+  if (!device->pass_through(direct_command(request, sense))) return false;
+  return completed(request, sense);
+}
+
+std::size_t DeviceLayer::commands_ahead(const CDC_HANDLE1* handle) const {
+  const DirectDevice* device = direct_device(handle);
+  return device != nullptr ? std::max<std::size_t>(1, device->commands_ahead()) : 1;
+}
+
+bool DeviceLayer::send(const CDC_HANDLE1* handle, const CDC_SCSI_REQUEST& request) {
+  DirectDevice* device = direct_device(handle);
+  uint8_t sense[kMaxSenseLength] = {};
+  return device != nullptr && device->send(direct_command(request, sense));
+}
+
+bool DeviceLayer::receive(const CDC_HANDLE1* handle, CDC_SCSI_REQUEST& request) {
+  DirectDevice* device = direct_device(handle);
+  if (device == nullptr) return false;
+  uint8_t sense[kMaxSenseLength] = {};
+  if (!device->receive(direct_command(request, sense))) return false;
+  return completed(request, sense);
 }
 
 DeviceLayer& device_layer() {

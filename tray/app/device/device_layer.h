@@ -67,6 +67,14 @@ class DeviceLayer {
   // (then request.status is set); false for an unknown or closed handle.
   bool execute(const CDC_HANDLE1* handle, CDC_SCSI_REQUEST& request);
 
+  // Requests sent ahead of their answers, on a direct drive whose device
+  // takes them (DirectDevice::commands_ahead); 1 for every other drive, whose
+  // send() then always refuses. Each request sent is completed by one
+  // receive() of the same request, in the order they were sent.
+  std::size_t commands_ahead(const CDC_HANDLE1* handle) const;
+  bool send(const CDC_HANDLE1* handle, const CDC_SCSI_REQUEST& request);
+  bool receive(const CDC_HANDLE1* handle, CDC_SCSI_REQUEST& request);
+
   // Adds a drive served by `device` (a stand-in in tests, or a device opened
   // by a caller) with kind 1; returns a copy of its record.
   CDC_CDROM_INFO add_direct_drive(std::unique_ptr<DirectDevice> device, const std::string& name,
@@ -86,6 +94,8 @@ class DeviceLayer {
   void enumerate_sr_nodes();
   void enumerate_virtual_drives();
   const CDC_HANDLE1* make_handle(CdcKind kind, uint32_t address);
+  // The open device of a direct handle; null for any other.
+  DirectDevice* direct_device(const CDC_HANDLE1* handle) const;
 
   bool ready_ = false;
   bool control_driver_mode_ = false;

@@ -1,5 +1,7 @@
 #include "tray/app/device/virtual_drive_device.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +16,8 @@ constexpr uint32_t kRecordSize = pass_through::kSize32;
 static_assert(kDirectBufferSize == kRecordSize + 18);
 // How long one command may take before the connection is given up.
 constexpr std::chrono::seconds kCommandWait{120};
+// The send buffer asked for on a drive's connection [bytes].
+constexpr int kSendBufferWanted = 512 << 10;
 
 }  // namespace
 
@@ -51,25 +55,60 @@ std::unique_ptr<VirtualDriveDevice> VirtualDriveDevice::open(const std::string& 
   if (letter < 'A' || letter > 'Z') return nullptr;
   std::unique_ptr<host::ControlClient> client = host::ControlClient::connect(socket_path);
   if (!client) return nullptr;
+  // Room for the frames of the commands sent ahead (a 64 KiB read carries
+  // 64 KiB of data buffer); the kernel caps the size asked for and doubles it.
+  int asked = kSendBufferWanted;
+  ::setsockopt(client->fd(), SOL_SOCKET, SO_SNDBUF, &asked, sizeof asked);
+  int size = 0;
+  socklen_t length = sizeof size;
+  if (::getsockopt(client->fd(), SOL_SOCKET, SO_SNDBUF, &size, &length) != 0 || size < 0) size = 0;
   const uint32_t target = host::kTargetFirstLetter + uint32_t(letter - 'A');
-  return std::unique_ptr<VirtualDriveDevice>(new VirtualDriveDevice(std::move(client), target));
+  return std::unique_ptr<VirtualDriveDevice>(new VirtualDriveDevice(std::move(client), target, std::size_t(size) / 2));
+}
+
+void VirtualDriveDevice::drop_connection() {
+  client_.reset();  // a late answer must never be taken for a later command's
+  outstanding_.clear();
+  outstanding_bytes_ = 0;
 }
 
 bool VirtualDriveDevice::pass_through(const DirectCommand& command) {
+  if (!outstanding_.empty()) return false;
+  return send(command) && receive(command);
+}
+
+bool VirtualDriveDevice::send(const DirectCommand& command) {
   if (!client_) return false;
-  host::AnswerFrame answer;
-  if (!client_->call(build_direct_frame(command, target_), &answer, kCommandWait)) {
-    client_.reset();  // a late answer must never be taken for a later command's
+  const host::RequestFrame frame = build_direct_frame(command, target_);
+  const std::size_t bytes = host::request_frame::kHeaderSize + frame.input.size() + frame.direct.size();
+  // One command at a time always goes: its send completes as the daemon reads it.
+  if (!outstanding_.empty() && (outstanding_.size() >= kCommandsAhead || outstanding_bytes_ + bytes > bytes_ahead_))
+    return false;
+  if (!client_->send(frame)) {
+    drop_connection();
     return false;
   }
-  if (answer.status != STATUS_SUCCESS || answer.output.size() < kRecordSize) return false;
+  outstanding_.push_back(bytes);
+  outstanding_bytes_ += bytes;
+  return true;
+}
+
+bool VirtualDriveDevice::receive(const DirectCommand& command) {
+  if (!client_ || outstanding_.empty()) return false;
+  if (!client_->receive(&answer_, kCommandWait)) {
+    drop_connection();
+    return false;
+  }
+  outstanding_bytes_ -= outstanding_.front();
+  outstanding_.pop_front();
+  if (answer_.status != STATUS_SUCCESS || answer_.output.size() < kRecordSize) return false;
   if (command.sense != nullptr) {
-    const std::size_t available = answer.output.size() - kRecordSize;
-    std::memcpy(command.sense, answer.output.data() + kRecordSize,
+    const std::size_t available = answer_.output.size() - kRecordSize;
+    std::memcpy(command.sense, answer_.output.data() + kRecordSize,
                 std::min<std::size_t>({command.sense_length, 18, available}));
   }
   if (command.data_in && command.data != nullptr)
-    std::memcpy(command.data, answer.direct.data(), std::min<std::size_t>(answer.direct.size(), command.data_length));
+    std::memcpy(command.data, answer_.direct.data(), std::min<std::size_t>(answer_.direct.size(), command.data_length));
   return true;
 }
 

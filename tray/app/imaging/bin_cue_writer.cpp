@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shared/records/endian.h"
+#include "tray/app/imaging/disc_pieces.h"
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/output_file.h"
-#include "tray/app/imaging/read_ahead.h"
 #include "tray/app/imaging/read_results.h"
 
 namespace corv::app {
@@ -110,15 +111,13 @@ void write_bin_cue_image(ImageRun& run) {
   const uint32_t piece = std::max<uint32_t>(1, run.transfer_size / kRaw);
   run.progress.set_range(0, disc_size);
   // The drive reads the next pieces while the file takes this one.
-  ReadAhead ahead(
-      disc_size, piece, kRaw, [piece](uint32_t) { return piece; },
-      [&run](uint32_t at, uint32_t count, uint8_t* buffer) {
-        const std::size_t bytes = std::size_t(count) * kRaw;
-        if (!run.drive.read_raw_sectors(at, count, buffer, bytes)) std::memset(buffer, 0, bytes);
-      },
-      [&run] { return run.cancelled(); });
-  ReadAhead::Piece p;
-  while (!run.cancelled() && ahead.next(&p)) {
+  DiscPieces plan;
+  plan.end = disc_size;
+  plan.max_piece = piece;
+  plan.read = SectorRead::kRaw;
+  const std::unique_ptr<PieceSource> pieces = read_disc(run.drive, std::move(plan), [&run] { return run.cancelled(); });
+  Piece p;
+  while (!run.cancelled() && pieces->next(&p)) {
     if (!bin.write(p.data, std::size_t(p.count) * kRaw)) break;
     run.progress.set_position(p.at + p.count);
   }

@@ -2,12 +2,13 @@
 // a plain 2048-byte image.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "shared/records/endian.h"
+#include "tray/app/imaging/disc_pieces.h"
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/output_file.h"
-#include "tray/app/imaging/read_ahead.h"
 #include "tray/app/imaging/read_results.h"
 
 namespace corv::app {
@@ -82,22 +83,20 @@ void write_iso_image(ImageRun& run) {
   uint32_t relocated = 0;
   // The drive reads the next pieces (never across a track start) while the
   // file takes this one; sectors of audio tracks are zeros.
-  ReadAhead ahead(
-      end, piece, kUser,
-      [&toc, piece, end](uint32_t at) {
-        const std::size_t track = track_of(toc, at);
-        uint32_t count = std::min(piece, end - at);
-        if (track + 1 < toc.size() && toc[track + 1].lba > at) count = std::min(count, toc[track + 1].lba - at);
-        return count;
-      },
-      [&run, &toc](uint32_t at, uint32_t count, uint8_t* buffer) {
-        const std::size_t bytes = std::size_t(count) * kUser;
-        const bool data = toc[track_of(toc, at)].is_data() && run.drive.read_sectors(at, count, buffer, bytes);
-        if (!data) std::memset(buffer, 0, bytes);
-      },
-      [&run] { return run.cancelled(); });
-  ReadAhead::Piece p;
-  while (!run.cancelled() && ahead.next(&p)) {
+  DiscPieces plan;
+  plan.end = end;
+  plan.max_piece = piece;
+  plan.read = SectorRead::kUser;
+  plan.length = [&toc, piece, end](uint32_t at) {
+    const std::size_t track = track_of(toc, at);
+    uint32_t count = std::min(piece, end - at);
+    if (track + 1 < toc.size() && toc[track + 1].lba > at) count = std::min(count, toc[track + 1].lba - at);
+    return count;
+  };
+  plan.readable = [&toc](uint32_t at) { return toc[track_of(toc, at)].is_data(); };
+  const std::unique_ptr<PieceSource> pieces = read_disc(run.drive, std::move(plan), [&run] { return run.cancelled(); });
+  Piece p;
+  while (!run.cancelled() && pieces->next(&p)) {
     // The whole piece first: a relocated descriptor lands on a sector
     // written before it either way.
     out.write(p.data, std::size_t(p.count) * kUser);

@@ -16,33 +16,29 @@
 #include <thread>
 #include <vector>
 
+#include "tray/app/imaging/piece_source.h"
+
 namespace corv::app {
 
-class ReadAhead {
+class ReadAhead : public PieceSource {
  public:
-  // The length [sectors] of the piece starting at `at` (at least 1).
-  using PieceLength = std::function<uint32_t(uint32_t at)>;
   // Reads `count` sectors at `at` into `buffer` (room for count sectors);
   // whatever it leaves there is the piece (zeros for a failed read are its
   // own choice). Runs on the reader thread.
   using Fill = std::function<void(uint32_t at, uint32_t count, uint8_t* buffer)>;
 
-  struct Piece {
-    uint32_t at = 0;
-    uint32_t count = 0;
-    const uint8_t* data = nullptr;  // valid until the next call of next()
-  };
+  using Piece = corv::app::Piece;
 
   // Reads [0, end) in pieces of at most `max_piece` sectors of `sector_size` bytes.
   ReadAhead(uint32_t end, uint32_t max_piece, std::size_t sector_size, PieceLength length, Fill fill,
             std::function<bool()> cancelled, std::size_t depth = 4);
-  ~ReadAhead();  // stops the reader and waits for it
+  ~ReadAhead() override;  // stops the reader and waits for it
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // The next piece in order; false at the end or once the reader stopped
   // for a cancel. Releases the piece returned before.
-  bool next(Piece* piece);
+  bool next(Piece* piece) override;
 
  private:
   void read_all();
