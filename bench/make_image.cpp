@@ -8,7 +8,9 @@
 //   BIN writer       : the same through the BIN/CUE writer into a file
 //
 // Printed: the time and throughput of each, and the ratios writer / plain
-// reads (throughput; the target is at least 0.9).
+// reads (throughput; the target is at least 0.9). The passes run in
+// $CORVADEL_BENCH_ROUNDS rounds (default 5) and each figure is the median
+// of its rounds.
 //
 // The disc is a plain image of $CORVADEL_BENCH_MB MiB (default 700) made for
 // the run, mounted in ondrel from this build folder ($ONDREL_BINARY overrides
@@ -21,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,12 +98,19 @@ double seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 }  // namespace
 
 int main() {
   const uint64_t mib = std::getenv("CORVADEL_BENCH_MB") ? std::strtoull(std::getenv("CORVADEL_BENCH_MB"), nullptr, 10) : 700;
+  const int rounds = std::max(1, std::getenv("CORVADEL_BENCH_ROUNDS") ? std::atoi(std::getenv("CORVADEL_BENCH_ROUNDS")) : 5);
   char folder_template[] = "/tmp/corvadel_make_image_bench_XXXXXX";
   if (::mkdtemp(folder_template) == nullptr) return 1;
   const std::string folder = folder_template;
@@ -148,22 +158,32 @@ int main() {
       for (uint32_t at = 0; at < sectors; at += 27)
         commands.read_raw_sectors(at, std::min(27u, sectors - at), buffer.data(), buffer.size());
     };
+    // The writer's time ends when its file is closed; removing the output
+    // afterwards is not counted.
     auto writer = [&](corv::app::ImageFormat format, const std::string& out) {
       corv::app::ImageRun run(layer, drive->handle, nullptr);
       run.format = format;
       run.output_path = out;
-      corv::app::make_image(run);
+      const double t = seconds([&] { corv::app::make_image(run); });
       if (run.read_result() != 0) std::fprintf(stderr, "writer failed: %u\n", run.read_result());
       ::unlink(out.c_str());
+      return t;
     };
     plain_user();  // warm the daemon's page cache
-    const double t_user = seconds(plain_user);
-    const double t_iso = seconds([&] { writer(corv::app::ImageFormat::kIso, folder + "/out.iso"); });
-    const double t_raw = seconds(plain_raw);
-    const double t_bin = seconds([&] { writer(corv::app::ImageFormat::kBinCue, folder + "/out.bin"); });
-    ::unlink((folder + "/out.cue").c_str());
+    // Rounds of the four passes; each figure is the median of its rounds, so
+    // that one pass disturbed by the rest of the machine does not decide it.
+    std::vector<double> user_times, iso_times, raw_times, bin_times;
+    for (int round = 0; round < rounds; ++round) {
+      user_times.push_back(seconds(plain_user));
+      iso_times.push_back(writer(corv::app::ImageFormat::kIso, folder + "/out.iso"));
+      raw_times.push_back(seconds(plain_raw));
+      bin_times.push_back(writer(corv::app::ImageFormat::kBinCue, folder + "/out.bin"));
+      ::unlink((folder + "/out.cue").c_str());
+    }
+    const double t_user = median(user_times), t_iso = median(iso_times);
+    const double t_raw = median(raw_times), t_bin = median(bin_times);
     const double mb_user = double(sectors) * 2048 / 1e6, mb_raw = double(sectors) * 2352 / 1e6;
-    std::printf("disc: %u sectors (%.0f MB of user data)\n", sectors, mb_user);
+    std::printf("disc: %u sectors (%.0f MB of user data), median of %d rounds\n", sectors, mb_user, rounds);
     std::printf("plain READ (10): %7.2f s %8.1f MB/s\n", t_user, mb_user / t_user);
     std::printf("ISO writer     : %7.2f s %8.1f MB/s\n", t_iso, mb_user / t_iso);
     std::printf("plain READ CD  : %7.2f s %8.1f MB/s\n", t_raw, mb_raw / t_raw);
