@@ -2,6 +2,7 @@
 // private daemon and imaged back through the device layer (in this process,
 // and through corvadelctl make-image), then compared with what was mounted.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -425,6 +426,56 @@ TEST_F(VirtualDriveImagesTest, UnreadableSectorsAreZerosAndFailuresHaveTheirText
   const RunResult empty = ctl({"make-image", "1", dir_.file("none.iso"), "--format", "iso"});
   EXPECT_EQ(empty.exit_code, 1);
   EXPECT_EQ(empty.err, "No CD in CD-ROM\n");
+}
+
+// An output that is the image in the drive being read (by its name, a link,
+// or the sheet beside a BIN output) is refused before anything is written:
+// writing it would destroy the disc while it is read. Compress with the
+// drive's name as its source refuses the same outputs.
+TEST_F(VirtualDriveImagesTest, AnOutputThatIsTheMountedImageIsRefused) {
+  const std::string iso = iso_image("mounted.iso");
+  mount(iso);
+  const std::vector<uint8_t> source = read_file(iso);
+  ASSERT_EQ(::symlink(iso.c_str(), dir_.file("link.iso").c_str()), 0);
+  for (const std::string& output : {iso, dir_.file("link.iso")}) {
+    const RunResult result = ctl({"make-image", "1", output, "--format", "iso"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Can not create output file\n'" + output +
+                              "' is the image mounted in the drive being read, or a file it names (the same file, "
+                              "by its device and inode).\n");
+  }
+  EXPECT_EQ(read_file(iso), source);
+  // In this process: the run's read result and its detail.
+  ASSERT_NE(start_layer(), nullptr);
+  std::unique_ptr<app::ImageRun> run = make(drive_->handle, true, app::ImageFormat::kIso, iso);
+  EXPECT_EQ(run->read_result(), uint32_t(app::kReadResultCannotCreate));
+  EXPECT_NE(run->detail.find("is the image mounted in the drive being read"), std::string::npos) << run->detail;
+  EXPECT_EQ(read_file(iso), source);
+  ASSERT_EQ(ctl({"unmount", "1"}).exit_code, 0);
+
+  // A CUE sheet and its BIN: the BIN output itself, or the sheet written beside it.
+  const corv::testing::CueImage cue = corv::testing::BuildCue(corv::testing::MixedModeDisc(), "disc.bin");
+  ASSERT_TRUE(write_file(dir_.file("disc.bin"), cue.bin));
+  ASSERT_TRUE(write_file(dir_.file("disc.cue"), bytes_of(cue.sheet)));
+  mount(dir_.file("disc.cue"));
+  for (const std::string& output : {dir_.file("disc.bin"), dir_.file("disc.raw")}) {
+    const RunResult result = ctl({"make-image", "1", output, "--format", "bin"});
+    EXPECT_EQ(result.exit_code, 1) << output;
+    EXPECT_NE(result.err.find("is the image mounted in the drive being read"), std::string::npos) << result.err;
+  }
+  RunOptions options;
+  options.environment.push_back("ONDREL_RUNTIME_DIR=" + runtime_);
+  const RunResult compressed = ctl({"compress", "--yes", "?*\\1", dir_.file("disc.bin")}, options);
+  EXPECT_EQ(compressed.exit_code, 1);
+  EXPECT_NE(compressed.err.find("is the source image or a file it names"), std::string::npos) << compressed.err;
+  EXPECT_EQ(read_file(dir_.file("disc.bin")), cue.bin);
+  EXPECT_EQ(text_of(dir_.file("disc.cue")), cue.sheet);
+  struct stat raw_output {};
+  EXPECT_NE(::stat(dir_.file("disc.raw").c_str(), &raw_output), 0) << "nothing written";
+  // Another name is taken as ever.
+  const RunResult copy = ctl({"make-image", "1", dir_.file("copy.bin"), "--format", "bin"});
+  EXPECT_EQ(copy.exit_code, 0) << copy.err;
+  EXPECT_EQ(read_file(dir_.file("copy.bin")), cue.bin);
 }
 
 // A virtual drive opens by its drive name like an image file, in this

@@ -75,6 +75,7 @@ void DeviceLayer::initialise(const DeviceDiscovery& discovery) {
 
 void DeviceLayer::shutdown() {
   open_devices_.clear();
+  virtual_drive_ids_.clear();
   handles_.clear();
   drives_.clear();
   user_count_ = 0;
@@ -95,6 +96,7 @@ void DeviceLayer::release() {
   for (const CDC_CDROM_INFO& d : drives_) {
     if (d.handle != nullptr && d.handle->kind == CdcKind::kDirect) {
       open_devices_.erase(d.handle->address);
+      virtual_drive_ids_.erase(d.handle->address);
     } else {
       kept.push_back(d);
     }
@@ -182,6 +184,7 @@ void DeviceLayer::enumerate_virtual_drives() {
       continue;
     }
     const CDC_CDROM_INFO info = add_direct_drive(std::move(device), kUnknownDriveName, "ondrel", std::to_string(id));
+    virtual_drive_ids_[info.handle->address] = id;
     std::string inquiry;
     CdcCommands commands(*this, info.handle);
     const std::string name = commands.inquiry(&inquiry) ? vendor_product_text(inquiry) : kUnknownDriveName;
@@ -241,6 +244,16 @@ bool DeviceLayer::execute(const CDC_HANDLE1* handle, CDC_SCSI_REQUEST& request) 
   uint8_t sense[kMaxSenseLength] = {};
   if (!device->pass_through(direct_command(request, sense))) return false;
   return completed(request, sense);
+}
+
+std::optional<std::string> DeviceLayer::mounted_image(const CDC_HANDLE1* handle) const {
+  if (handle == nullptr || handle->kind != CdcKind::kDirect) return std::nullopt;
+  const auto it = virtual_drive_ids_.find(handle->address);
+  if (it == virtual_drive_ids_.end()) return std::nullopt;
+  Zvxdapi driver;
+  DriveRecord record;
+  if (!driver.open_driver(discovery_.runtime_directory) || !driver.query_drive(it->second, &record)) return std::nullopt;
+  return record.info().path;
 }
 
 std::size_t DeviceLayer::commands_ahead(const CDC_HANDLE1* handle) const {

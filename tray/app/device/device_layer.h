@@ -75,6 +75,11 @@ class DeviceLayer {
   bool send(const CDC_HANDLE1* handle, const CDC_SCSI_REQUEST& request);
   bool receive(const CDC_HANDLE1* handle, CDC_SCSI_REQUEST& request);
 
+  // The image mounted in the virtual drive behind `handle`, as the daemon
+  // names it at this moment; nullopt for any other drive, an empty drive,
+  // or when the daemon cannot say.
+  std::optional<std::string> mounted_image(const CDC_HANDLE1* handle) const;
+
   // Adds a drive served by `device` (a stand-in in tests, or a device opened
   // by a caller) with kind 1; returns a copy of its record.
   CDC_CDROM_INFO add_direct_drive(std::unique_ptr<DirectDevice> device, const std::string& name,
@@ -104,6 +109,7 @@ class DeviceLayer {
   std::vector<CDC_CDROM_INFO> drives_;
   std::vector<std::unique_ptr<CDC_HANDLE1>> handles_;
   std::map<uint32_t, std::unique_ptr<DirectDevice>> open_devices_;  // by direct address
+  std::map<uint32_t, uint32_t> virtual_drive_ids_;  // the daemon's drive identifier, by direct address
   uint32_t next_address_ = 1;
   AddressedTransport* control_driver_ = nullptr;
   AddressedTransport* aspi_ = nullptr;

@@ -24,15 +24,6 @@ std::string file_name_part(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The path with the extension of its file name part replaced by `extension`
-// (appended when there is none).
-std::string with_extension(const std::string& path, const std::string& extension) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + extension;
-  return path.substr(0, dot) + extension;
-}
-
 std::string format(const char* f, unsigned a) {
   char text[64];
   std::snprintf(text, sizeof text, f, a);
@@ -45,6 +36,13 @@ struct SessionTracks {
 
 }  // namespace
 
+std::string cue_sheet_path(const std::string& bin_path) {
+  const std::size_t slash = bin_path.rfind('/');
+  const std::size_t dot = bin_path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return bin_path + ".cue";
+  return bin_path.substr(0, dot) + ".cue";
+}
+
 void write_bin_cue_image(ImageRun& run) {
   bool ready = false;
   if (!run.drive.test_unit_ready(&ready) || !ready) return run.set_read_result(kReadResultNoDisc);
@@ -55,7 +53,7 @@ void write_bin_cue_image(ImageRun& run) {
   const uint32_t disc_size = last_lba + 1;
 
   OutputFile cue;
-  if (!cue.create(with_extension(run.output_path, ".cue"))) return run.set_read_result(kReadResultCannotCreate);
+  if (!cue.create(cue_sheet_path(run.output_path))) return run.set_read_result(kReadResultCannotCreate);
 
   // Sessions from the full table of contents of session 1, else one session.
   std::vector<SessionTracks> sessions;

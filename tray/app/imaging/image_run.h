@@ -29,6 +29,9 @@ struct ImageRun {
   bool password_flag = false;
   RunFields fields;       // result = the read result; cancel request
   uint32_t uif_result = 0;
+  // Why the run failed, naming the file, for the lines below the result's
+  // text; empty when there is nothing to add.
+  std::string detail;
   ImagingProgress progress;
   // The track selection of a disc with several tracks: the chosen index into
   // the table, or nullopt when the user declines. Called after the
@@ -41,7 +44,10 @@ struct ImageRun {
   bool cancelled() const { return fields.cancel_requested(); }
 };
 
-// Runs the writer of the run's mode and format on the calling thread.
+// Runs the writer of the run's mode and format on the calling thread. An
+// output that is the image mounted in the drive read, or a file that image
+// names, is refused before anything is written (read result 5, with the
+// detail): writing it would destroy the disc while it is being read.
 void make_image(ImageRun& run);
 
 // The writers (each leaves its read result in the run).
@@ -50,6 +56,11 @@ void write_bin_cue_image(ImageRun& run);
 void export_boot_image(ImageRun& run);
 void write_nrg_image(ImageRun& run);
 void write_uif_image_from_disc(ImageRun& run);
+// The cue sheet the BIN/CUE writer writes beside the BIN file `bin_path`:
+// the same path with the extension ".cue" (added when there is none).
+std::string cue_sheet_path(const std::string& bin_path);
+// The files a run writes: its output, and for BIN/CUE the sheet beside it.
+std::vector<std::string> image_run_outputs(const ImageRun& run);
 // Whether make_image has a writer for `format` in this build.
 bool image_format_available(ImageFormat format);
 

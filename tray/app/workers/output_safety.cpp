@@ -11,6 +11,7 @@
 
 #include "tray/app/workers/output_paths.h"
 #include "tray/imagelib/cue/cue_sheet.h"
+#include "tray/imagelib/rawcd/drive_names.h"
 #include "tray/imagelib/uif/layout_mount_record.h"
 
 namespace corv::app {
@@ -27,6 +28,12 @@ std::string lower_extension(const std::string& path) {
 
 std::atomic<unsigned> g_staging_counter{0};
 
+// Set once at start-up, before any run reads it.
+DriveNameFiles& drive_name_files() {
+  static DriveNameFiles files;
+  return files;
+}
+
 }  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -35,8 +42,17 @@ bool same_file(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+void set_drive_name_files(DriveNameFiles files) { drive_name_files() = std::move(files); }
+
 std::vector<std::string> files_read_from(const std::string& source) {
   std::vector<std::string> files{source};
+  if (source.compare(0, kDriveNamePrefix.size(), kDriveNamePrefix) == 0) {
+    if (drive_name_files()) {
+      const std::vector<std::string> behind = drive_name_files()(source);
+      files.insert(files.end(), behind.begin(), behind.end());
+    }
+    return files;
+  }
   const std::string extension = lower_extension(source);
   const std::string stem = cut_at_last_dot(source);
   if (extension == "cue") {

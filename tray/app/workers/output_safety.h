@@ -7,6 +7,7 @@
 //  - every output is written under a temporary name in its own folder and
 //    renamed over the final name only once the whole run has succeeded, so a
 //    failed or cancelled overwrite leaves the old file as it was.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +19,16 @@ bool same_file(const std::string& a, const std::string& b);
 
 // `source` and every file it names that a run reads from: for ".cue" every
 // file its FILE lines name, ".mds" its ".mdf", ".ccd" its ".img" and ".sub", and
-// for any description the data file its track table names. Files that do
-// not exist are listed too (they cannot clash).
+// for any description the data file its track table names; for a drive
+// name, what set_drive_name_files lists. Files that do not exist are listed
+// too (they cannot clash).
 std::vector<std::string> files_read_from(const std::string& source);
+
+// What files_read_from lists for a drive name ("?*\" and the drive): the
+// image mounted in that virtual drive and the files it names. Installed with
+// the opener of drive names; without one a drive name lists only itself.
+using DriveNameFiles = std::function<std::vector<std::string>(const std::string& drive_name)>;
+void set_drive_name_files(DriveNameFiles files);
 
 // The first of `outputs` that is the same file as one of `inputs`.
 std::optional<std::string> output_clashing_with_input(const std::vector<std::string>& outputs,

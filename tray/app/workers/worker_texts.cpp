@@ -20,6 +20,11 @@ std::string output_is_input(const std::string& output) {
   return quoted_path(output) + " is the source image or a file it names (the same file, by its device and inode).";
 }
 
+std::string output_is_mounted_image(const std::string& output) {
+  return quoted_path(output) +
+         " is the image mounted in the drive being read, or a file it names (the same file, by its device and inode).";
+}
+
 std::string source_read_stopped(const std::string& source) {
   return quoted_path(source) + " (or a file it names) could not be read to its end.";
 }

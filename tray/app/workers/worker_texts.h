@@ -68,6 +68,8 @@ std::string unsupported_version_text();
 // The lines added below a run's message to say what went wrong, naming the
 // file (the texts above stay as they are).
 std::string output_is_input(const std::string& output);
+// An image-making output that is the image in the drive being read.
+std::string output_is_mounted_image(const std::string& output);
 std::string source_read_stopped(const std::string& source);
 // The same when the source's reader knows why ("the disk image holds
 // LZFSE-compressed blocks, which cannot be decoded").

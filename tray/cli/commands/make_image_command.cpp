@@ -134,18 +134,14 @@ int run(CliContext& context, const Arguments& args) {
   if (!image_run.password.empty()) secure_clear(image_run.password.data(), image_run.password.size());
   if (image_run.cancelled()) {
     // A user who cancels expects no half-written output.
-    ::unlink(a.output.c_str());
-    if (format == app::ImageFormat::kBinCue && make_image) {
-      const std::size_t dot = a.output.rfind('.'), slash = a.output.rfind('/');
-      const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-      ::unlink(((has_extension ? a.output.substr(0, dot) : a.output) + ".cue").c_str());
-    }
+    for (const std::string& output : app::image_run_outputs(image_run)) ::unlink(output.c_str());
     context.error("cancelled");
     // 130 after Ctrl-C, as shells report a command ended by SIGINT.
     return cancelled_exit_status();
   }
   if (image_run.read_result() != 0 || image_run.uif_result != 0) {
     context.error(app::image_run_failure_text(image_run.read_result(), image_run.uif_result));
+    if (!image_run.detail.empty()) context.error(image_run.detail);
     return kExitFailure;
   }
   context.print(app::kImageMadeText);
@@ -163,7 +159,9 @@ const CommandRegistration kRegistration({
     "nrg, uif (optionally protected by the password in --password-file), and\n"
     "boot (the El Torito boot image alone). --session N chooses track N of a\n"
     "disc with several tracks for iso; without it the whole disc is taken.\n"
-    "Unreadable sectors are written as zeros. Ctrl-C cancels and removes the\n"
+    "Unreadable sectors are written as zeros. OUTPUT (and for bin the sheet beside\n"
+    "it) is never the image mounted in SOURCE nor a file that image names: such a\n"
+    "run is refused before anything is written. Ctrl-C cancels and removes the\n"
     "output. Exit status 0 only when the image was made.",
     run,
 });
