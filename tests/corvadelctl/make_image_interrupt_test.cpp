@@ -1,7 +1,8 @@
 // Ctrl-C during corvadelctl make-image: the run is paced by its progress
 // pipe (it cannot finish before the signal, however fast the machine), then
 // interrupted; it must end as shells report SIGINT and leave neither its
-// output nor any other file behind.
+// output nor any other file behind, and files it would have replaced as
+// they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,19 +37,31 @@ TEST_F(MakeImageInterruptTest, CtrlCLeavesNoOutputAndExits130) {
 
   const std::string out = dir_.file("out");
   std::filesystem::create_directory(out);
+  const std::vector<uint8_t> old_contents = {'o', 'l', 'd', '\n'};
   for (const char* format : {"iso", "bin"}) {
-    SCOPED_TRACE(format);
-    const std::string output = out + "/copy." + format;
-    // Progress comes as one line every tenth of the disc; room for the first
-    // few: the run blocks on a later one, part of the way through the disc,
-    // until the signal has been sent.
-    const PipedRun run = run_interrupted(
-        {"--runtime-dir", runtime_, "--state-dir", state_, "make-image", "1", output, "--format", format}, scratch_, 4,
-        InterruptPoint{out, 64 * 1024}, std::chrono::seconds(120));
-    ASSERT_TRUE(run.interrupted) << "the run ended or stalled before the interrupt point, exit " << run.exit_code
-                                 << "\n" << run.err;
-    EXPECT_EQ(run.exit_code, 130) << run.err;
-    EXPECT_EQ(files_in(out), std::vector<std::string>{}) << "output or temporary file left behind";
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(format) + (existing ? ", over existing files" : ""));
+      const std::string output = out + "/copy." + format;
+      std::vector<std::string> expected;
+      if (existing) {
+        // The files a run would replace: they stay as they were.
+        expected = {"copy." + std::string(format)};
+        if (std::string(format) == "bin") expected.push_back("copy.cue");  // sorted, as files_in lists them
+        for (const std::string& name : expected) ASSERT_TRUE(corv::testing::write_file(out + "/" + name, old_contents));
+      }
+      // Progress comes as one line every tenth of the disc; room for the first
+      // few: the run blocks on a later one, part of the way through the disc,
+      // until the signal has been sent.
+      const PipedRun run = run_interrupted(
+          {"--runtime-dir", runtime_, "--state-dir", state_, "make-image", "1", output, "--format", format}, scratch_,
+          4, InterruptPoint{out, 64 * 1024}, std::chrono::seconds(120));
+      ASSERT_TRUE(run.interrupted) << "the run ended or stalled before the interrupt point, exit " << run.exit_code
+                                   << "\n" << run.err;
+      EXPECT_EQ(run.exit_code, 130) << run.err;
+      EXPECT_EQ(files_in(out), expected) << "partial output or temporary file left behind";
+      for (const std::string& name : expected) EXPECT_EQ(corv::testing::read_file(out + "/" + name), old_contents);
+      for (const std::string& name : expected) std::filesystem::remove(out + "/" + name);
+    }
   }
 }
 

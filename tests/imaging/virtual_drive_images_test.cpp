@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <deque>
 #include <fstream>
 #include <set>
@@ -476,6 +477,46 @@ TEST_F(VirtualDriveImagesTest, AnOutputThatIsTheMountedImageIsRefused) {
   const RunResult copy = ctl({"make-image", "1", dir_.file("copy.bin"), "--format", "bin"});
   EXPECT_EQ(copy.exit_code, 0) << copy.err;
   EXPECT_EQ(read_file(dir_.file("copy.bin")), cue.bin);
+}
+
+// A run cancelled part of the way: the dialogs keep what was written so far
+// under the output's name; the command line keeps nothing of it, and a file
+// that was there stays as it was. No temporary file is left either way.
+TEST_F(VirtualDriveImagesTest, ACancelledRunKeepsWhatWasWrittenOnlyWhenAskedTo) {
+  const std::string iso = corv::testing::make_iso9660_image(dir_, "disc.iso", 4, 1u << 20);
+  ASSERT_FALSE(iso.empty());
+  mount(iso);
+  ASSERT_NE(start_layer(), nullptr);
+  const std::vector<uint8_t> source = read_file(iso);
+  const std::string folder = dir_.file("out");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string output = folder + "/copy.iso";
+  const std::vector<uint8_t> old_contents = bytes_of("an older image\n");
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "dialogs" : "command line");
+    ASSERT_TRUE(write_file(output, old_contents));
+    app::ImageRun* cancel_this = nullptr;
+    app::ImageRun run(layer_, drive_->handle, [&cancel_this](const app::GaugeUpdate& u) {
+      if (u.position * 100 >= u.maximum * 30 && cancel_this != nullptr) cancel_this->fields.request_cancel();
+    });
+    cancel_this = &run;
+    run.format = app::ImageFormat::kIso;
+    run.output_path = output;
+    run.keep_written_on_cancel = keep;
+    app::make_image(run);
+    ASSERT_TRUE(run.cancelled());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"copy.iso"}) << "a temporary file left behind";
+    const std::vector<uint8_t> got = read_file(output);
+    if (keep) {
+      ASSERT_GT(got.size(), 0u);
+      EXPECT_LT(got.size(), source.size()) << "cancelled part of the way";
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), source.begin())) << "what was written is the disc's start";
+    } else {
+      EXPECT_EQ(got, old_contents);
+    }
+  }
 }
 
 // A virtual drive opens by its drive name like an image file, in this

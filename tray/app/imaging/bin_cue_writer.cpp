@@ -53,7 +53,7 @@ void write_bin_cue_image(ImageRun& run) {
   const uint32_t disc_size = last_lba + 1;
 
   OutputFile cue;
-  if (!cue.create(cue_sheet_path(run.output_path))) return run.set_read_result(kReadResultCannotCreate);
+  if (!cue.create(run.sheet_write_path())) return run.set_read_result(kReadResultCannotCreate);
 
   // Sessions from the full table of contents of session 1, else one session.
   std::vector<SessionTracks> sessions;
@@ -105,7 +105,7 @@ void write_bin_cue_image(ImageRun& run) {
   if (run.read_result() != kReadResultOk) return;
 
   OutputFile bin;
-  if (!bin.create(run.output_path)) return run.set_read_result(kReadResultCannotCreate);
+  if (!bin.create(run.output_write_path())) return run.set_read_result(kReadResultCannotCreate);
   const uint32_t piece = std::max<uint32_t>(1, run.transfer_size / kRaw);
   run.progress.set_range(0, disc_size);
   // The drive reads the next pieces while the file takes this one.

@@ -71,7 +71,7 @@ void export_boot_image(ImageRun& run) {
   const uint32_t load = load_le32(catalog + kLoadRba);
 
   OutputFile out;
-  if (!out.create(run.output_path)) return run.set_read_result(kReadResultCannotCreate);
+  if (!out.create(run.output_write_path())) return run.set_read_result(kReadResultCannotCreate);
   const uint32_t sectors = (size + kUser - 1) / kUser;
   run.progress.set_range(0, sectors);
   for (uint32_t i = 0; i < sectors && !run.cancelled(); ++i) {

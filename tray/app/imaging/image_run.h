@@ -39,6 +39,20 @@ struct ImageRun {
   // disc, as "Exports entire CD" does).
   std::function<std::optional<std::size_t>(const std::vector<CDC_TOC_DESC>& toc, uint32_t capacity)> select_track;
 
+  // What a cancelled run leaves: what was written so far (the dialogs), or
+  // nothing, an existing file at the output staying as it was (the command
+  // line).
+  bool keep_written_on_cancel = true;
+  // Where the writers create their files while make_image runs: temporary
+  // names beside the final ones, renamed over them when the run ends well.
+  // Empty: the final names themselves.
+  std::string staged_output_path;
+  std::string staged_sheet_path;
+  const std::string& output_write_path() const {
+    return staged_output_path.empty() ? output_path : staged_output_path;
+  }
+  std::string sheet_write_path() const;
+
   uint32_t read_result() const { return uint32_t(fields.result.load()); }
   void set_read_result(uint32_t code) { fields.result.store(int32_t(code)); }
   bool cancelled() const { return fields.cancel_requested(); }
@@ -48,6 +62,11 @@ struct ImageRun {
 // output that is the image mounted in the drive read, or a file that image
 // names, is refused before anything is written (read result 5, with the
 // detail): writing it would destroy the disc while it is being read.
+//
+// The outputs are written under temporary names beside them and renamed
+// over their final names when the run succeeds, or when it was cancelled
+// with keep_written_on_cancel and something was written; otherwise the
+// temporary files are removed and an existing file keeps its contents.
 void make_image(ImageRun& run);
 
 // The writers (each leaves its read result in the run).

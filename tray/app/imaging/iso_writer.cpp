@@ -74,7 +74,7 @@ void write_iso_image(ImageRun& run) {
   }
 
   OutputFile out;
-  if (!out.create(run.output_path)) return run.set_read_result(kReadResultCannotCreate);
+  if (!out.create(run.output_write_path())) return run.set_read_result(kReadResultCannotCreate);
   const uint32_t piece = std::max<uint32_t>(1, run.transfer_size / kUser);
   run.progress.set_range(0, end);
   // Relocation of a later session's descriptors to sector 16 of the image.

@@ -1,5 +1,11 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/read_results.h"
+#include "tray/app/reasons/file_reasons.h"
 #include "tray/app/workers/output_safety.h"
 #include "tray/app/workers/worker_texts.h"
 
@@ -16,6 +22,30 @@ std::vector<std::string> image_run_outputs(const ImageRun& run) {
   return outputs;
 }
 
+std::string ImageRun::sheet_write_path() const {
+  return staged_sheet_path.empty() ? cue_sheet_path(output_path) : staged_sheet_path;
+}
+
+namespace {
+
+void run_writer(ImageRun& run) {
+  if (!run.make_image) return export_boot_image(run);
+  switch (run.format) {
+    case ImageFormat::kBinCue: return write_bin_cue_image(run);
+    case ImageFormat::kIso: return write_iso_image(run);
+    case ImageFormat::kNrg: return write_nrg_image(run);
+    case ImageFormat::kUif: return write_uif_image_from_disc(run);
+    default: return run.set_read_result(kReadResultNoWriter);
+  }
+}
+
+bool something_written(const std::string& path) {
+  struct stat s {};
+  return ::stat(path.c_str(), &s) == 0 && s.st_size > 0;
+}
+
+}  // namespace
+
 void make_image(ImageRun& run) {
   if (const std::optional<std::string> mounted = run.drive.layer().mounted_image(run.drive.handle())) {
     if (const std::optional<std::string> clash =
@@ -24,13 +54,34 @@ void make_image(ImageRun& run) {
       return run.set_read_result(kReadResultCannotCreate);
     }
   }
-  if (!run.make_image) return export_boot_image(run);
-  switch (run.format) {
-    case ImageFormat::kBinCue: return write_bin_cue_image(run);
-    case ImageFormat::kIso: return write_iso_image(run);
-    case ImageFormat::kNrg: return write_nrg_image(run);
-    case ImageFormat::kUif: return write_uif_image_from_disc(run);
-    default: return run.set_read_result(kReadResultNoWriter);
+  const std::vector<std::string> outputs = image_run_outputs(run);
+  std::vector<StagedOutput> staged;
+  staged.reserve(outputs.size());
+  for (const std::string& output : outputs) {
+    staged.emplace_back(output);
+    if (!staged.back().reserve()) {
+      run.detail = file_error_reason(output, errno);
+      return run.set_read_result(kReadResultCannotCreate);
+    }
+  }
+  run.staged_output_path = staged[0].temporary_path();
+  if (staged.size() > 1) run.staged_sheet_path = staged[1].temporary_path();
+  run_writer(run);
+  run.staged_output_path.clear();
+  run.staged_sheet_path.clear();
+  const bool succeeded = !run.cancelled() && run.read_result() == kReadResultOk && run.uif_result == 0;
+  const bool keep_cancelled = run.cancelled() && run.keep_written_on_cancel &&
+                              std::any_of(staged.begin(), staged.end(), [](const StagedOutput& s) {
+                                return something_written(s.temporary_path());
+                              });
+  if (!succeeded && !keep_cancelled) return;  // the staged files go with `staged`
+  for (StagedOutput& s : staged) {
+    if (!s.commit()) {
+      run.detail = file_error_reason(s.final_path(), errno);
+      // A cancelled run's result stays what it was; a finished one failed.
+      if (succeeded) run.set_read_result(kReadResultCannotCreate);
+      return;
+    }
   }
 }
 

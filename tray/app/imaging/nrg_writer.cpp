@@ -23,7 +23,7 @@ void write_nrg_image(ImageRun& run) {
   if (!disc.OpenDevice(&drive, run.transfer_size) || disc.Layout() == nullptr || disc.DriveStream() == nullptr)
     return run.set_read_result(kReadResultNoTrackInfo);
   OutputFile out;
-  if (!out.create(run.output_path)) return run.set_read_result(kReadResultCannotCreate);
+  if (!out.create(run.output_write_path())) return run.set_read_result(kReadResultCannotCreate);
 
   const bool cd = run.drive.cd_read_test();
   const uint32_t bps = cd ? 2352 : 2048;

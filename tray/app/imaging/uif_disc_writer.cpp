@@ -158,7 +158,7 @@ void write_uif_image_from_disc(ImageRun& run) {
     uint64_t end = is_volume_descriptor(sector.data(), 1) ? load_le32(sector.data() + 80) : 0;
     if (end == 0) end = disc_size_from_capacity(run.drive);
     if (end == 0) return run.set_read_result(kReadResultNoTrackInfo);
-    if (!target.Create(run.output_path.c_str())) return run.set_read_result(kReadResultCannotCreate);
+    if (!target.Create(run.output_write_path().c_str())) return run.set_read_result(kReadResultCannotCreate);
     StreamSource source{&run, end, std::vector<uint8_t>(kUser)};
     options.source_callback = &stream_source;
     options.user_data = &source;
@@ -172,7 +172,7 @@ void write_uif_image_from_disc(ImageRun& run) {
     // The tail is kept in memory (it is small); the output file is created
     // once, which also proves that it can be.
     std::vector<uint8_t> tail = build_nrg_chunk_tail(disc.Entries(), kRaw, raw_size + kBeforeBlockZero);
-    if (!target.Create(run.output_path.c_str())) return run.set_read_result(kReadResultCannotCreate);
+    if (!target.Create(run.output_write_path().c_str())) return run.set_read_result(kReadResultCannotCreate);
     NrgLayoutStream stream(drive, disc.Entries(), raw_size / kRaw, run.transfer_size, std::move(tail));
     LayoutSource source{&run, &stream, &disc.Entries()};
     options.source_callback = &layout_source;

@@ -110,6 +110,9 @@ int run(CliContext& context, const Arguments& args) {
   image_run.make_image = make_image;
   image_run.format = format;
   image_run.output_path = a.output;
+  // A user who cancels a command expects no half-written output, and an
+  // existing file there as it was.
+  image_run.keep_written_on_cancel = false;
   if (a.password_file) {
     std::optional<std::string> password = read_password_file(*a.password_file);
     if (!password) {
@@ -133,8 +136,6 @@ int run(CliContext& context, const Arguments& args) {
   progress.finish();
   if (!image_run.password.empty()) secure_clear(image_run.password.data(), image_run.password.size());
   if (image_run.cancelled()) {
-    // A user who cancels expects no half-written output.
-    for (const std::string& output : app::image_run_outputs(image_run)) ::unlink(output.c_str());
     context.error("cancelled");
     // 130 after Ctrl-C, as shells report a command ended by SIGINT.
     return cancelled_exit_status();
@@ -161,8 +162,10 @@ const CommandRegistration kRegistration({
     "disc with several tracks for iso; without it the whole disc is taken.\n"
     "Unreadable sectors are written as zeros. OUTPUT (and for bin the sheet beside\n"
     "it) is never the image mounted in SOURCE nor a file that image names: such a\n"
-    "run is refused before anything is written. Ctrl-C cancels and removes the\n"
-    "output. Exit status 0 only when the image was made.",
+    "run is refused before anything is written. The image is written under a\n"
+    "temporary name beside OUTPUT and takes its name only when it is complete, so\n"
+    "a failed run or Ctrl-C (which cancels) leaves no partial output and an\n"
+    "existing OUTPUT as it was. Exit status 0 only when the image was made.",
     run,
 });
 
