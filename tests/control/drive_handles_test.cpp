@@ -1,5 +1,6 @@
 // Create, close and cleanup of a drive device: cleanup cancels the requests
-// still queued for the drive, while one already executing completes normally.
+// still queued for the drive (through its handle, when it names one), while
+// one already executing completes normally.
 #include <chrono>
 #include <thread>
 
@@ -67,6 +68,40 @@ TEST_F(ControlTest, CleanupCancelsQueuedRequestsButNotTheRunningOne) {
   const corv::SCSI_PASS_THROUGH r = corv::decode_pass_through(running->system_buffer.data(), false);
   EXPECT_EQ(r.data_transfer_length, 36u);
   EXPECT_EQ(driver().send_major(device, major::kClose), corv::STATUS_SUCCESS);
+}
+
+// Two handles on one drive: the cleanup of the first cancels the requests
+// sent through it and leaves the other handle's queued ones to complete.
+TEST_F(ControlTest, CleanupThroughAHandleCancelsOnlyThatHandlesRequests) {
+  DriveRef drive = driver().drive_in_slot(0);
+  corv::platform::Device& device = *drive->self;
+  RequestQueue& queue = driver().globals().queue;
+  const int first_handle = 0, second_handle = 0;
+
+  std::unique_lock<std::mutex> stall(drive->drive.lock);
+  auto running = raised_inquiry();
+  running->file_object = &first_handle;
+  ASSERT_EQ(corv::platform::call_driver(device, *running), corv::STATUS_PENDING);
+  ASSERT_TRUE(wait_until([&] { return queue.running() && queue.queued_count() == 0; }));
+  auto mine = raised_inquiry();
+  auto theirs = raised_inquiry();
+  mine->file_object = &first_handle;
+  theirs->file_object = &second_handle;
+  ASSERT_EQ(corv::platform::call_driver(device, *mine), corv::STATUS_PENDING);
+  ASSERT_EQ(corv::platform::call_driver(device, *theirs), corv::STATUS_PENDING);
+
+  corv::platform::Request cleanup;
+  cleanup.major_function = major::kCleanup;
+  cleanup.file_object = &first_handle;
+  ASSERT_EQ(corv::platform::send_request(device, cleanup), corv::STATUS_SUCCESS);
+  ASSERT_TRUE(corv::platform::wait_for_completion(*mine, milliseconds(5000)));
+  EXPECT_EQ(mine->io_status.status, corv::STATUS_CANCELLED);
+  EXPECT_EQ(queue.queued_count(), 1u) << "the other handle's request stays queued";
+  stall.unlock();
+  for (auto* r : {running.get(), theirs.get()}) {
+    ASSERT_TRUE(corv::platform::wait_for_completion(*r, milliseconds(5000)));
+    EXPECT_EQ(r->io_status.status, corv::STATUS_SUCCESS);
+  }
 }
 
 TEST_F(ControlTest, CleanupOfOneDriveLeavesAnothersRequests) {

@@ -1,5 +1,5 @@
-// Several clients at once: cancellation of queued requests when a drive's
-// last handle goes, mounts racing reads, and drives added and removed under
+// Several clients at once: a handle going away while other clients' requests
+// are queued, mounts racing reads, and drives added and removed under
 // readers.
 #include <atomic>
 #include <chrono>
@@ -30,7 +30,11 @@ bool raw_sectors_match(const std::vector<uint8_t>& data, const std::vector<uint8
   return true;
 }
 
-TEST_F(DaemonTest, RequestsQueuedForADriveWhoseLastHandleClosesAreCancelled) {
+// A client that opens the drive and goes away cleans up its own handle: the
+// requests other clients have queued for the drive at that moment (another
+// program imaging it, an initiator reading it) complete as if it had never
+// been there.
+TEST_F(DaemonTest, RequestsQueuedByOtherClientsSurviveAHandleClosing) {
   ASSERT_EQ(mount_path(client(), first_drive_id(), iso_path()).status, corv::STATUS_SUCCESS);
   constexpr uint32_t kLba = 16, kCount = 16;
   // Readers in a closed loop keep the one request queue busy: while one read
@@ -61,9 +65,7 @@ TEST_F(DaemonTest, RequestsQueuedForADriveWhoseLastHandleClosesAreCancelled) {
   std::vector<std::thread> readers;
   for (int i = 0; i < kReaders; ++i) readers.emplace_back(read_loop);
 
-  // A client that opens the drive device and goes away: the drive's cleanup
-  // cancels whatever is queued for it at that moment.
-  for (int attempt = 0; attempt < 50 && cancelled.load() == 0; ++attempt) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
     auto holder = daemon().connect();
     ASSERT_NE(holder, nullptr);
     RequestFrame address;
@@ -77,9 +79,9 @@ TEST_F(DaemonTest, RequestsQueuedForADriveWhoseLastHandleClosesAreCancelled) {
   }
   stop = true;
   for (auto& t : readers) t.join();
-  EXPECT_GT(cancelled.load(), 0) << "no read was queued when the drive's handle closed";
+  EXPECT_EQ(cancelled.load(), 0) << "another client's handle closing cancelled reads of these";
   EXPECT_GT(completed.load(), 0);
-  EXPECT_EQ(wrong.load(), 0) << "every read completes whole or is cancelled";
+  EXPECT_EQ(wrong.load(), 0) << "every read completes whole";
 }
 
 TEST_F(DaemonTest, MountsRacingReadsAndQueries) {

@@ -37,7 +37,8 @@ NTSTATUS bus_close(BusContext& bus, corv::platform::Request& request);
 NTSTATUS bus_cleanup(BusContext& bus, corv::platform::Request& request);
 
 // Create and close of a drive succeed; cleanup (the last handle of a caller
-// going away) cancels every request still queued for the drive.
+// going away) cancels the requests still queued for the drive through that
+// handle (its file object), or every one when it names no handle.
 NTSTATUS drive_create(DriveRecord& drive, corv::platform::Request& request);
 NTSTATUS drive_close(DriveRecord& drive, corv::platform::Request& request);
 NTSTATUS drive_cleanup(DriveRecord& drive, corv::platform::Request& request);

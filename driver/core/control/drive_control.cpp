@@ -71,7 +71,9 @@ NTSTATUS drive_create(DriveRecord&, Request& request) { return finish_request(re
 NTSTATUS drive_close(DriveRecord&, Request& request) { return finish_request(request, corv::STATUS_SUCCESS); }
 
 NTSTATUS drive_cleanup(DriveRecord& drive, Request& request) {
-  cancel_drive_requests(drive);
+  // Only the requests of the handle going away: other programs reading the
+  // same drive (another client, an iSCSI initiator) keep theirs.
+  cancel_drive_requests(drive, request.file_object);
   return finish_request(request, corv::STATUS_SUCCESS);
 }
 

@@ -105,7 +105,7 @@ class RequestQueue {
  private:
   friend NTSTATUS enqueue_record(RequestQueue& queue, std::unique_ptr<SrbRecord> record);
   friend void run_request_queue(RequestQueue& queue);
-  friend void cancel_drive_requests(RequestQueue& queue, const DriveRecord* drive);
+  friend void cancel_drive_requests(RequestQueue& queue, const DriveRecord* drive, const void* file_object);
   friend void queue_work_item(RequestQueue& queue, corv::platform::DeviceRef target, WorkRoutine routine,
                               void* argument, uint32_t value);
   friend void drop_work_items(RequestQueue& queue, const corv::platform::Device* target);
@@ -151,11 +151,12 @@ NTSTATUS queue_pass_through(DriveRecord& drive, corv::platform::Request& request
 void run_request_queue(RequestQueue& queue);
 
 // Completes with STATUS_CANCELLED every queued record of `drive` (of every
-// drive when null) that can still be cancelled. Records already taken by a run
-// complete normally.
-void cancel_drive_requests(RequestQueue& queue, const DriveRecord* drive);
+// drive when null) that can still be cancelled, only those sent through
+// `file_object` when it is not null. Records already taken by a run complete
+// normally.
+void cancel_drive_requests(RequestQueue& queue, const DriveRecord* drive, const void* file_object = nullptr);
 // The same for the queue `drive` belongs to.
-void cancel_drive_requests(DriveRecord& drive);
+void cancel_drive_requests(DriveRecord& drive, const void* file_object = nullptr);
 
 // Appends a work item for the worker and wakes it.
 void queue_work_item(RequestQueue& queue, corv::platform::DeviceRef target, WorkRoutine routine, void* argument,

@@ -104,7 +104,7 @@ void run_request_queue(RequestQueue& queue) {
   // the clear only woke the worker, which runs the list again.
 }
 
-void cancel_drive_requests(RequestQueue& queue, const DriveRecord* drive) {
+void cancel_drive_requests(RequestQueue& queue, const DriveRecord* drive, const void* file_object) {
   std::vector<std::unique_ptr<SrbRecord>> cancelled;
   {
     std::lock_guard<std::mutex> lock(queue.list_lock_);
@@ -113,6 +113,7 @@ void cancel_drive_requests(RequestQueue& queue, const DriveRecord* drive) {
       // A record whose routine is already gone is being cancelled by the
       // platform's cancel path, which completes it.
       if ((drive == nullptr || record.drive.get() == drive) &&
+          (file_object == nullptr || record.request->file_object == file_object) &&
           record.request->set_cancel_routine(nullptr) != nullptr) {
         cancelled.push_back(std::move(*it));
         it = queue.requests_.erase(it);
@@ -124,6 +125,8 @@ void cancel_drive_requests(RequestQueue& queue, const DriveRecord* drive) {
   for (auto& record : cancelled) complete_request(*record->request, corv::STATUS_CANCELLED, 0);
 }
 
-void cancel_drive_requests(DriveRecord& drive) { cancel_drive_requests(drive.driver->queue, &drive); }
+void cancel_drive_requests(DriveRecord& drive, const void* file_object) {
+  cancel_drive_requests(drive.driver->queue, &drive, file_object);
+}
 
 }  // namespace ondrel

@@ -32,9 +32,10 @@ constexpr auto kPendingPoll = std::chrono::milliseconds(50);
 // a sleep and wake-up roughly halves the round trip.
 constexpr auto kNextRequestSpin = std::chrono::microseconds(50);
 
-NTSTATUS send_simple(platform::Device& device, uint8_t major_function) {
+NTSTATUS send_simple(platform::Device& device, uint8_t major_function, const void* file_object) {
   Request request;
   request.major_function = major_function;
+  request.file_object = file_object;
   return platform::send_request(device, request);
 }
 
@@ -195,6 +196,8 @@ class Session {
     request.control_code = header.control_code;
     request.caller = platform::CallerState{platform::Irql::kPassive, false};
     request.caller_is_32bit = (header.flags & request_frame::kFlag32BitCaller) != 0;
+    // Each connection is one handle on the devices it opens.
+    request.file_object = this;
     request.input_length = header.input_length;
     request.output_length = header.output_capacity;
 
@@ -219,15 +222,15 @@ class Session {
 
   NTSTATUS open(const DeviceRef& device) {
     if (std::find(opened_.begin(), opened_.end(), device) != opened_.end()) return STATUS_SUCCESS;
-    NTSTATUS status = send_simple(*device, platform::major::kCreate);
+    NTSTATUS status = send_simple(*device, platform::major::kCreate, this);
     if (nt_success(status)) opened_.push_back(device);
     return status;
   }
 
   void close_devices() {
     for (const DeviceRef& device : opened_) {
-      send_simple(*device, platform::major::kCleanup);
-      send_simple(*device, platform::major::kClose);
+      send_simple(*device, platform::major::kCleanup, this);
+      send_simple(*device, platform::major::kClose, this);
     }
     opened_.clear();
   }

@@ -83,6 +83,10 @@ class Request {
   uint8_t minor_function = 0;
   CallerState caller;
   bool caller_is_32bit = false;  // the sending process is a 32-bit one
+  // The open handle the request was sent through (its create and cleanup
+  // carry the same); null for a request sent through none. Only compared,
+  // never dereferenced.
+  const void* file_object = nullptr;
 
   // Device control (major::kDeviceControl, major::kInternalDeviceControl).
   uint32_t control_code = 0;
