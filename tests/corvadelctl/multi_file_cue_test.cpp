@@ -161,6 +161,35 @@ TEST_F(MultiFileCueTest, AMissingTrackFileFailsTheMountAndLeavesTheDriveEmpty) {
   EXPECT_NE(daemon_->log().find("could not be reopened"), std::string::npos) << daemon_->log();
 }
 
+// info names every track file of the sheet and where it starts in the
+// files laid end to end, as text and as JSON.
+TEST_F(MultiFileCueTest, InfoListsEveryTrackFileWithItsBase) {
+  const MultiFileCue image = write_images(PregapStyle::kIndexZero);
+  ASSERT_GT(image.files.size(), 1u);
+  std::string lines = "data files: " + std::to_string(image.files.size()) + "\n";
+  std::string json = "\"data_files\":[";
+  uint64_t base = 0;
+  for (std::size_t i = 0; i < image.files.size(); ++i) {
+    const std::string path = dir_.file(image.file_names[i]);
+    lines += "  " + path + " (from byte " + std::to_string(base) + ")\n";
+    json += std::string(i == 0 ? "" : ",") + "{\"path\":\"" + path + "\",\"base\":" + std::to_string(base) + "}";
+    base += image.files[i].size();
+  }
+  json += "]";
+  const RunResult text = ctl({"info", dir_.file("tracks.cue")});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_NE(text.out.find("data file: " + dir_.file(image.file_names[0]) + "\n" + lines + "description file: "),
+            std::string::npos)
+      << text.out;
+  const RunResult as_json = ctl({"info", "--json", dir_.file("tracks.cue")});
+  ASSERT_EQ(as_json.exit_code, 0) << as_json.err;
+  EXPECT_NE(as_json.out.find(json), std::string::npos) << as_json.out;
+  // A sheet with one file has no list.
+  const RunResult one = ctl({"info", dir_.file("disc.cue")});
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(one.out.find("data files:"), std::string::npos) << one.out;
+}
+
 TEST_F(MultiFileCueTest, CompressPacksTheTracksIntoOneUifAndDecompressGivesOneBin) {
   const MultiFileCue image = write_images(PregapStyle::kIndexZero);
   const std::string uif = dir_.file("tracks.uif");

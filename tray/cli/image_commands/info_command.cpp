@@ -41,6 +41,15 @@ bool print_track_table(const std::vector<uint8_t>& record) {
   }
   const TrackTableView& table = view.table;
   std::printf("data file: %.*s\n", int(table.data_path.size()), table.data_path.data());
+  // A sheet with a file per track: every file, where it starts in the
+  // sectors laid end to end.
+  if (table.has_file_list()) {
+    std::printf("data files: %u\n", table.file_count);
+    for (uint32_t i = 0; i < table.file_count; ++i) {
+      const TrackTableView::DataFile file = table.file(i);
+      std::printf("  %.*s (from byte %" PRIu64 ")\n", int(file.path.size()), file.path.data(), file.base);
+    }
+  }
   std::printf("description file: %.*s\n", int(table.descriptor_path.size()), table.descriptor_path.data());
   std::printf("entries: %u\n", table.entry_count);
   std::printf("%-7s %-5s %-7s %-8s %-4s %-8s %-12s %s\n", "session", "point", "adr/ctl", "address", "mode", "length",
@@ -82,9 +91,17 @@ std::optional<std::string> track_table_json(const std::vector<uint8_t>& record) 
                         .member("stride", unsigned(e.stride))
                         .str());
   }
-  return json::Object()
-      .text_member("data_file", std::string(table.data_path))
-      .text_member("description_file", std::string(table.descriptor_path))
+  json::Object object;
+  object.text_member("data_file", std::string(table.data_path));
+  if (table.has_file_list()) {
+    json::Array files;
+    for (uint32_t i = 0; i < table.file_count; ++i) {
+      const TrackTableView::DataFile file = table.file(i);
+      files.element(json::Object().text_member("path", std::string(file.path)).member("base", file.base).str());
+    }
+    object.raw_member("data_files", files.str());
+  }
+  return object.text_member("description_file", std::string(table.descriptor_path))
       .member("entry_count", unsigned(table.entry_count))
       .raw_member("entries", entries.str())
       .str();
