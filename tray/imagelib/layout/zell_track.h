@@ -14,30 +14,31 @@
 namespace corv {
 
 namespace zell_track {
-inline constexpr FieldSpec kSession{0, 1};
-inline constexpr FieldSpec kAdrControl{1, 1};
-inline constexpr FieldSpec kTno{2, 1};
-inline constexpr FieldSpec kPoint{3, 1};
-inline constexpr FieldSpec kMin{4, 1};
-inline constexpr FieldSpec kSec{5, 1};
-inline constexpr FieldSpec kFrame{6, 1};
-inline constexpr FieldSpec kPminHigh{7, 1};  // minutes / 256
-inline constexpr FieldSpec kPmin{8, 1};      // minutes mod 256
-inline constexpr FieldSpec kPsec{9, 1};
-inline constexpr FieldSpec kPframe{10, 1};
-inline constexpr FieldSpec kTrackMode{11, 1};
-inline constexpr FieldSpec kLength{12, 4};
-inline constexpr FieldSpec kFileOffset{16, 8};
-inline constexpr FieldSpec kStride{24, 4};
-inline constexpr FieldSpec kMainSectorSize{28, 4};
-inline constexpr FieldSpec kSyncStored{32, 4};
-inline constexpr FieldSpec kHeaderStored{36, 4};
-inline constexpr FieldSpec kSubheaderStored{40, 4};
-inline constexpr FieldSpec kUserDataStored{44, 4};
-inline constexpr FieldSpec kEdcEccStored{48, 4};
-inline constexpr FieldSpec kHeaderTemplate{52, 4};
-inline constexpr FieldSpec kSubheaderTemplate{56, 8};
-inline constexpr FieldSpec kStartFrames{64, 4};
+// Bytes 0..63: the fields of ZVX_TRACK_STRUCTURE, byte 7 aside.
+using zvx_track::kSession;
+using zvx_track::kAdrControl;
+using zvx_track::kTno;
+using zvx_track::kPoint;
+using zvx_track::kMin;
+using zvx_track::kSec;
+using zvx_track::kFrame;
+inline constexpr FieldSpec kPminHigh = zvx_track::kZero;  // minutes / 256
+using zvx_track::kPmin;                                    // minutes mod 256
+using zvx_track::kPsec;
+using zvx_track::kPframe;
+using zvx_track::kTrackMode;
+using zvx_track::kLength;
+using zvx_track::kFileOffset;
+using zvx_track::kStride;
+using zvx_track::kMainSectorSize;
+using zvx_track::kSyncStored;
+using zvx_track::kHeaderStored;
+using zvx_track::kSubheaderStored;
+using zvx_track::kUserDataStored;
+using zvx_track::kEdcEccStored;
+using zvx_track::kHeaderTemplate;
+using zvx_track::kSubheaderTemplate;
+using zvx_track::kStartFrames;
 inline constexpr FieldSpec kPregap{68, 4};
 inline constexpr FieldSpec kReserved{72, 48};
 inline constexpr std::size_t kSize = 120;
@@ -49,8 +50,7 @@ inline constexpr FieldSpec kAll[] = {
     kSubheaderStored, kUserDataStored, kEdcEccStored, kHeaderTemplate,  kSubheaderTemplate,
     kStartFrames,     kPregap,        kReserved};
 static_assert(fields_are_contiguous(kAll, kSize), "ZELL_TRACK_STRUCTURE must be 120 contiguous bytes");
-// Bytes 0..63 coincide with ZVX_TRACK_STRUCTURE (apart from the meaning of byte 7).
-static_assert(kTrackMode.offset == zvx_track::kTrackMode.offset && kStartFrames.offset == zvx_track::kStartFrames.offset);
+static_assert(kPregap.offset == zvx_track::kSize, "the entry goes on where ZVX_TRACK_STRUCTURE ends");
 
 // Pregap a reader gives a track unless it knows better [sectors].
 inline constexpr uint32_t kDefaultPregap = 150;
