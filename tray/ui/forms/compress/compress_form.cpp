@@ -1,7 +1,6 @@
 #include "tray/ui/forms/compress/compress_form.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +20,6 @@
 #include "tray/ui/forms/common/main_thread_call.h"
 #include "tray/ui/forms/common/run_calls.h"
 #include "tray/ui/text/qt_text.h"
-#include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/compress/advanced_codec_group.h"
 #include "tray/ui/forms/compress/compress_form_texts.h"
 #include "tray/ui/prompts/prompts.h"
@@ -49,16 +47,13 @@ class TZellISOCompressForm::WorkerCalls final : public app::CompressUi {
 
   bool confirm_overwrite(const std::string& question) override { return confirm_overwrite_on(form_, question); }
 
-  void show_progress(const app::ProgressDisplay& display) override {
-    show_progress_on(form_, *form_.gauge_, display);
-    if (form_.after_progress_shown) form_.after_progress_shown(display);
-  }
+  void show_progress(const app::ProgressDisplay& display) override { form_.show_run_progress(display); }
 
  private:
   TZellISOCompressForm& form_;
 };
 
-TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : QDialog(parent) {
+TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : ToolWindow(parent) {
   setObjectName("TZellISOCompressForm");
   setWindowTitle(qtext(kCompressDialogCaption));
 
@@ -96,68 +91,44 @@ TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : QDialog(parent) {
 
   advanced_ = new AdvancedCodecGroup(this);
 
-  gauge_ = new QProgressBar(this);
-  gauge_->setObjectName("CompressGauge");
-  gauge_->setTextVisible(false);
-  gauge_->setVisible(false);
-
-  compress_button_ = new QPushButton(qtext(kCompressButton), this);
-  compress_button_->setObjectName("CompressBitBtn");
-  compress_button_->setDefault(true);
-  close_button_ = new QPushButton(qtext(kCloseButton), this);
-  close_button_->setObjectName("CloseBitBtn");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(compress_button_);
-  buttons->addWidget(close_button_);
+  QHBoxLayout* buttons = make_run_controls(qtext(kCompressButton));
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(source_group_);
   layout->addWidget(target_group_);
   layout->addWidget(password_group_);
   layout->addWidget(advanced_);
-  layout->addWidget(gauge_);
+  layout->addWidget(gauge());
   layout->addLayout(buttons);
   setMinimumWidth(460);
 
-  connect(source_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_compress_button);
-  connect(target_edit_, &QComboBox::editTextChanged, this, &TZellISOCompressForm::update_compress_button);
-  connect(password_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_compress_button);
-  connect(confirm_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_compress_button);
+  connect(source_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_action_button);
+  connect(target_edit_, &QComboBox::editTextChanged, this, &TZellISOCompressForm::update_action_button);
+  connect(password_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_action_button);
+  connect(confirm_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_action_button);
   connect(password_box_, &QCheckBox::clicked, this, &TZellISOCompressForm::apply_password_box);
   connect(source_button_, &QToolButton::clicked, this, &TZellISOCompressForm::choose_source);
   connect(target_button_, &QToolButton::clicked, this, &TZellISOCompressForm::choose_target);
-  connect(compress_button_, &QPushButton::clicked, this, &TZellISOCompressForm::start_run);
-  connect(close_button_, &QPushButton::clicked, this, [this] {
-    if (running()) {
-      fields_.request_cancel();
-      close_button_->setEnabled(false);
-    } else {
-      reject();
-    }
-  });
+  connect(action_button(), &QPushButton::clicked, this, &TZellISOCompressForm::start_compress);
 
   calls_ = std::make_unique<WorkerCalls>(*this);
-  run_ = new ToolRun(this);
   apply_password_box();
 }
 
 TZellISOCompressForm::~TZellISOCompressForm() { cancel_and_wait(); }
 
-bool TZellISOCompressForm::running() const { return run_->running(); }
-
 void TZellISOCompressForm::apply_password_box() {
   const bool on = password_box_->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{password_edit_, confirm_edit_, password_label_, confirm_label_})
     w->setEnabled(on);
-  update_compress_button();
+  update_action_button();
 }
 
-void TZellISOCompressForm::update_compress_button() {
+void TZellISOCompressForm::update_action_button() {
   if (running()) return;
   const bool passwords = !password_box_->isChecked() ||
                          (!password_edit_->text().isEmpty() && !confirm_edit_->text().isEmpty());
-  compress_button_->setEnabled(!source_edit_->text().isEmpty() && !target_edit_->currentText().isEmpty() &&
+  action_button()->setEnabled(!source_edit_->text().isEmpty() && !target_edit_->currentText().isEmpty() &&
                                passwords);
 }
 
@@ -167,7 +138,7 @@ void TZellISOCompressForm::choose_source() {
   if (!chosen) return;
   source_edit_->setText(*chosen);
   target_edit_->setEditText(qtext(app::proposed_uif_target(utf8(*chosen))));
-  update_compress_button();
+  update_action_button();
 }
 
 void TZellISOCompressForm::choose_target() {
@@ -178,7 +149,7 @@ void TZellISOCompressForm::choose_target() {
   // The save dialog's default extension, for a name typed without one.
   if (!path.section('/', -1).contains('.')) path += "." + qtext(kCompressSaveExtension);
   target_edit_->setEditText(path);
-  update_compress_button();
+  update_action_button();
 }
 
 void TZellISOCompressForm::set_inputs_enabled(bool enabled) {
@@ -194,7 +165,7 @@ void TZellISOCompressForm::set_inputs_enabled(bool enabled) {
   }
 }
 
-void TZellISOCompressForm::start_run() {
+void TZellISOCompressForm::start_compress() {
   if (running()) return;
   if (password_box_->isChecked() && password_edit_->text() != confirm_edit_->text()) {
     prompts().message(this, MessageKind::error, qtext(kCaptionErrorMixedCase), qtext(kPasswordMismatch),
@@ -208,46 +179,13 @@ void TZellISOCompressForm::start_run() {
     return;
   }
   codec_ = *codec;
-  gauge_->setRange(0, 100);
-  gauge_->setValue(0);
-  gauge_->setVisible(true);
-  fields_.clear();
-  compress_button_->setEnabled(false);
-  close_button_->setEnabled(true);
-  close_button_->setText("Cancel");
-  set_inputs_enabled(false);
-
   worker_ = std::make_unique<app::CompressWorker>(*calls_, fields_);
-  run_->start([worker = worker_.get()] { worker->run(); }, [this] { end_run(); });
+  start_run([worker = worker_.get()] { worker->run(); });
 }
 
-void TZellISOCompressForm::end_run() {
+app::RunOutcome TZellISOCompressForm::finish_run() {
   worker_.reset();
-  gauge_->setVisible(false);
-  compress_button_->setEnabled(true);
-  close_button_->setText(qtext(kCloseButton));
-  close_button_->setEnabled(true);
-  set_inputs_enabled(true);
-  show_outcome(*this, app::compress_outcome(fields_.result.load(), fields_.cancel_requested()));
-  fields_.clear();
-  update_compress_button();
-  emit runEnded();
-}
-
-void TZellISOCompressForm::cancel_and_wait() {
-  if (!run_->running()) return;
-  fields_.request_cancel();
-  run_->finish_now();
-}
-
-void TZellISOCompressForm::reject() {
-  cancel_and_wait();
-  QDialog::reject();
-}
-
-void TZellISOCompressForm::closeEvent(QCloseEvent* event) {
-  cancel_and_wait();
-  QDialog::closeEvent(event);
+  return app::compress_outcome(fields_.result.load(), fields_.cancel_requested());
 }
 
 }  // namespace corv::ui

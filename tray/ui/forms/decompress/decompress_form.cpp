@@ -1,6 +1,5 @@
 #include "tray/ui/forms/decompress/decompress_form.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,7 +19,6 @@
 #include "tray/ui/forms/common/run_calls.h"
 #include "tray/ui/dialogs/input_password_form.h"
 #include "tray/ui/text/qt_text.h"
-#include "tray/ui/forms/common/tool_run.h"
 #include "tray/ui/forms/decompress/decompress_form_texts.h"
 #include "tray/ui/prompts/prompts.h"
 
@@ -48,16 +46,13 @@ class TZellISODecompressForm::WorkerCalls final : public app::DecompressUi {
     });
   }
 
-  void show_progress(const app::ProgressDisplay& display) override {
-    show_progress_on(form_, *form_.gauge_, display);
-    if (form_.after_progress_shown) form_.after_progress_shown(display);
-  }
+  void show_progress(const app::ProgressDisplay& display) override { form_.show_run_progress(display); }
 
  private:
   TZellISODecompressForm& form_;
 };
 
-TZellISODecompressForm::TZellISODecompressForm(QWidget* parent) : QDialog(parent) {
+TZellISODecompressForm::TZellISODecompressForm(QWidget* parent) : ToolWindow(parent) {
   setObjectName("TZellISODecompressForm");
   setWindowTitle(qtext(kDecompressDialogCaption));
 
@@ -74,54 +69,30 @@ TZellISODecompressForm::TZellISODecompressForm(QWidget* parent) : QDialog(parent
   warning_->setObjectName("Label1");
   warning_->setWordWrap(true);
 
-  gauge_ = new QProgressBar(this);
-  gauge_->setObjectName("CompressGauge");
-  gauge_->setTextVisible(false);
-  gauge_->setVisible(false);
-
-  decompress_button_ = new QPushButton(qtext(kDecompressButton), this);
-  decompress_button_->setObjectName("CompressBitBtn");
-  decompress_button_->setDefault(true);
-  decompress_button_->setEnabled(false);
-  close_button_ = new QPushButton(qtext(kCloseButton), this);
-  close_button_->setObjectName("CloseBitBtn");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(decompress_button_);
-  buttons->addWidget(close_button_);
+  QHBoxLayout* buttons = make_run_controls(qtext(kDecompressButton));
+  action_button()->setEnabled(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(source_group_);
   layout->addWidget(target_group_);
   layout->addWidget(warning_);
-  layout->addWidget(gauge_);
+  layout->addWidget(gauge());
   layout->addLayout(buttons);
   setMinimumWidth(460);
 
-  connect(source_edit_, &QLineEdit::textChanged, this, &TZellISODecompressForm::update_decompress_button);
-  connect(target_edit_, &QComboBox::editTextChanged, this, &TZellISODecompressForm::update_decompress_button);
+  connect(source_edit_, &QLineEdit::textChanged, this, &TZellISODecompressForm::update_action_button);
+  connect(target_edit_, &QComboBox::editTextChanged, this, &TZellISODecompressForm::update_action_button);
   connect(source_button_, &QToolButton::clicked, this, &TZellISODecompressForm::choose_source);
   connect(target_button_, &QToolButton::clicked, this, &TZellISODecompressForm::choose_target);
-  connect(decompress_button_, &QPushButton::clicked, this, &TZellISODecompressForm::start_run);
-  connect(close_button_, &QPushButton::clicked, this, [this] {
-    if (running()) {
-      fields_.request_cancel();
-      close_button_->setEnabled(false);
-    } else {
-      reject();
-    }
-  });
+  connect(action_button(), &QPushButton::clicked, this, &TZellISODecompressForm::start_decompress);
   calls_ = std::make_unique<WorkerCalls>(*this);
-  run_ = new ToolRun(this);
 }
 
 TZellISODecompressForm::~TZellISODecompressForm() { cancel_and_wait(); }
 
-bool TZellISODecompressForm::running() const { return run_->running(); }
-
-void TZellISODecompressForm::update_decompress_button() {
+void TZellISODecompressForm::update_action_button() {
   if (running()) return;
-  decompress_button_->setEnabled(!source_edit_->text().isEmpty() && !target_edit_->currentText().isEmpty());
+  action_button()->setEnabled(!source_edit_->text().isEmpty() && !target_edit_->currentText().isEmpty());
 }
 
 void TZellISODecompressForm::choose_source() {
@@ -131,7 +102,7 @@ void TZellISODecompressForm::choose_source() {
   if (!chosen) return;
   source_edit_->setText(*chosen);
   target_edit_->setEditText(qtext(app::proposed_decompress_output(utf8(*chosen))));
-  update_decompress_button();
+  update_action_button();
 }
 
 void TZellISODecompressForm::choose_target() {
@@ -139,7 +110,7 @@ void TZellISODecompressForm::choose_target() {
       prompts().save_file(this, QString(), qt_file_filter(kDecompressSaveFilter), target_edit_->currentText());
   if (!chosen) return;
   target_edit_->setEditText(*chosen);
-  update_decompress_button();
+  update_action_button();
 }
 
 void TZellISODecompressForm::set_inputs_enabled(bool enabled) {
@@ -148,48 +119,15 @@ void TZellISODecompressForm::set_inputs_enabled(bool enabled) {
     w->setEnabled(enabled);
 }
 
-void TZellISODecompressForm::start_run() {
+void TZellISODecompressForm::start_decompress() {
   if (running()) return;
-  gauge_->setRange(0, 100);
-  gauge_->setValue(0);
-  gauge_->setVisible(true);
-  fields_.clear();
-  decompress_button_->setEnabled(false);
-  close_button_->setEnabled(true);
-  close_button_->setText("Cancel");
-  set_inputs_enabled(false);
-
   worker_ = std::make_unique<app::DecompressWorker>(*calls_, fields_);
-  run_->start([worker = worker_.get()] { worker->run(); }, [this] { end_run(); });
+  start_run([worker = worker_.get()] { worker->run(); });
 }
 
-void TZellISODecompressForm::end_run() {
+app::RunOutcome TZellISODecompressForm::finish_run() {
   worker_.reset();
-  gauge_->setVisible(false);
-  decompress_button_->setEnabled(true);
-  close_button_->setText(qtext(kCloseButton));
-  close_button_->setEnabled(true);
-  set_inputs_enabled(true);
-  show_outcome(*this, app::decompress_outcome(fields_.result.load(), fields_.cancel_requested()));
-  fields_.clear();
-  update_decompress_button();
-  emit runEnded();
-}
-
-void TZellISODecompressForm::cancel_and_wait() {
-  if (!run_->running()) return;
-  fields_.request_cancel();
-  run_->finish_now();
-}
-
-void TZellISODecompressForm::reject() {
-  cancel_and_wait();
-  QDialog::reject();
-}
-
-void TZellISODecompressForm::closeEvent(QCloseEvent* event) {
-  cancel_and_wait();
-  QDialog::closeEvent(event);
+  return app::decompress_outcome(fields_.result.load(), fields_.cancel_requested());
 }
 
 }  // namespace corv::ui

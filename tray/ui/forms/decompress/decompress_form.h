@@ -6,58 +6,38 @@
 // synchronised calls (inputs, overwrite question, password prompt, progress)
 // run on this window's thread.
 //
-// Closing the window while a run is in progress cancels the run and waits
-// for the worker to end; a cancelled run leaves none of its outputs.
-#include <QDialog>
-
-#include <functional>
+// Its states, the gauge and the buttons are those of every tool window
+// (tool_window.h); a cancelled run leaves none of its outputs.
 #include <memory>
 
 #include "tray/app/workers/decompress_worker.h"
-#include "tray/app/workers/run_fields.h"
+#include "tray/ui/forms/common/tool_window.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QToolButton;
 
 namespace corv::ui {
 
-class ToolRun;
-
-class TZellISODecompressForm final : public QDialog {
+class TZellISODecompressForm final : public ToolWindow {
   Q_OBJECT
  public:
   explicit TZellISODecompressForm(QWidget* parent = nullptr);
   ~TZellISODecompressForm() override;
 
-  bool running() const;
-
-  // Called on the worker thread after each progress display was shown (see
-  // TZellISOCompressForm); empty in the program.
-  std::function<void(const app::ProgressDisplay&)> after_progress_shown;
-
-  void reject() override;
-
- signals:
-  void runEnded();
-
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  void set_inputs_enabled(bool enabled) override;
+  void update_action_button() override;
+  app::RunOutcome finish_run() override;
 
  private:
   class WorkerCalls;
 
-  void update_decompress_button();
   void choose_source();
   void choose_target();
-  void start_run();
-  void end_run();
-  void set_inputs_enabled(bool enabled);
-  void cancel_and_wait();
+  void start_decompress();
 
   QGroupBox* source_group_;
   QLineEdit* source_edit_;
@@ -66,14 +46,9 @@ class TZellISODecompressForm final : public QDialog {
   QComboBox* target_edit_;
   QToolButton* target_button_;
   QLabel* warning_;
-  QPushButton* decompress_button_;
-  QPushButton* close_button_;
-  QProgressBar* gauge_;
 
-  app::RunFields fields_;
   std::unique_ptr<WorkerCalls> calls_;
   std::unique_ptr<app::DecompressWorker> worker_;
-  ToolRun* run_;
 };
 
 }  // namespace corv::ui
