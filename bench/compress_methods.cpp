@@ -4,7 +4,8 @@
 // them `chdman createcd` with its default codecs and `xz -T0 -6` in 256 KiB
 // blocks. Then every UIF file (and the ISO itself) is mounted in a running
 // ondrel and read at random with READ (10) of 4 KiB through the control
-// socket: median and 99th percentile latency.
+// socket: median and 99th percentile latency. The daemon is the ondrel of
+// this build folder ($ONDREL_BINARY overrides it).
 //
 //   bench_compress_methods [--iso PATH] [--size MiB] [--reads N] [--lzma A,B]
 //
@@ -18,9 +19,7 @@
 // Target: some LZMA setting smaller than chdman's output in at most half of
 // chdman's time, with a 99th percentile read under 20 ms.
 #include <fcntl.h>
-#include <ftw.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,12 +36,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/private_daemon.h"
 #include "driver/core/scsi/scsi_opcodes.h"
 #include "shared/control_client/control_client.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"
 #include "shared/records/endian.h"
-#include "shared/records/mount_request.h"
 
 namespace {
 
@@ -137,52 +136,6 @@ bool make_iso(const std::string& iso, uint64_t limit, const std::string& log) {
   return run(args, log) == 0 && size_of(iso) > 0;
 }
 
-struct Daemon {
-  pid_t pid = -1;
-  std::string socket;
-};
-
-bool start_daemon(const std::string& folder, Daemon* d) {
-  const std::string binary = folder_of_this_program() + "/../driver/host/ondrel";
-  const std::string run_dir = folder + "/run", state = folder + "/state", log = folder + "/ondrel.log";
-  d->socket = run_dir + "/ondrel";
-  d->pid = ::fork();
-  if (d->pid == 0) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) ::dup2(fd, STDERR_FILENO);
-    ::execl(binary.c_str(), binary.c_str(), "--runtime-dir", run_dir.c_str(), "--state-dir", state.c_str(), nullptr);
-    ::_exit(127);
-  }
-  if (d->pid < 0) return false;
-  for (int i = 0; i < 3000; ++i) {
-    if (ControlClient::connect(d->socket)) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-void stop_daemon(Daemon* d) {
-  if (d->pid <= 0) return;
-  ::kill(d->pid, SIGTERM);
-  int status = 0;
-  ::waitpid(d->pid, &status, 0);
-  d->pid = -1;
-}
-
-bool mount(ControlClient& client, const std::string& image) {
-  RequestFrame list;
-  list.control_code = corv::IOCTL_VDRIVE_LIST;
-  list.output_capacity = 8 + 4 * 16;
-  AnswerFrame answer;
-  if (!client.call(list, &answer, 10s)) return false;
-  const auto ids = corv::decode_drive_list(answer.output.data(), answer.output.size());
-  if (!ids || ids->empty()) return false;
-  RequestFrame frame;
-  frame.control_code = corv::IOCTL_VDRIVE_MOUNT;
-  frame.input = corv::build_path_mount_request(ids->front(), image);
-  return client.call(frame, &answer, 60s) && answer.status == corv::STATUS_SUCCESS;
-}
-
 struct Latency {
   double median_ms = 0;
   double p99_ms = 0;
@@ -245,12 +198,6 @@ double time_of(const std::vector<std::string>& args, const std::string& log, con
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void remove_tree(const std::string& folder) {
-  ::nftw(
-      folder.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,8 +213,11 @@ int main(int argc, char** argv) {
     else if (option == "--lzma") std::sscanf(argv[i + 1], "%d,%d", &lzma_a, &lzma_b);
   }
   const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp != nullptr ? tmp : "/var/tmp") + "/corvadel_compress_bench_XXXXXX";
-  if (::mkdtemp(folder.data()) == nullptr) return 1;
+  // The folder holds the image, every output and the daemon's folders.
+  corv::bench::PrivateDaemon daemon(std::string(tmp != nullptr ? tmp : "/var/tmp") +
+                                    "/corvadel_compress_bench_XXXXXX");
+  if (!daemon.ok()) return 1;
+  const std::string folder = daemon.folder();
   const std::string log = folder + "/tools.log";
   std::printf("load average at start: %s (1, 5, 15 min) on %u cores\n", load_average().c_str(),
               std::thread::hardware_concurrency());
@@ -275,6 +225,7 @@ int main(int argc, char** argv) {
     iso = folder + "/disc.iso";
     if (!make_iso(iso, size_mib << 20, log)) {
       std::fprintf(stderr, "xorriso failed; see %s\n", log.c_str());
+      daemon.keep_folder();
       return 1;
     }
   }
@@ -350,14 +301,13 @@ int main(int argc, char** argv) {
   }
 
   // Random reads of every mountable file.
-  Daemon daemon;
-  if (!start_daemon(folder, &daemon)) {
+  if (!daemon.start()) {
     std::fprintf(stderr, "ondrel did not start\n");
-  } else if (auto client = ControlClient::connect(daemon.socket)) {
+  } else if (auto client = ControlClient::connect(daemon.socket())) {
     const uint32_t sectors = uint32_t(iso_bytes / kSector);
     for (Row& row : rows) {
       if (!row.mountable) continue;
-      if (!mount(*client, row.file)) {
+      if (!daemon.mount_first_drive(row.file, 60s)) {
         std::fprintf(stderr, "mounting %s failed\n", row.file.c_str());
         continue;
       }
@@ -368,7 +318,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  stop_daemon(&daemon);
+  daemon.stop();
 
   double chd_seconds = 0;
   uint64_t chd_bytes = 0;
@@ -400,6 +350,5 @@ int main(int argc, char** argv) {
   }
   if (!met) std::printf("target not met by any LZMA setting\n");
   std::printf("load average at end: %s\n", load_average().c_str());
-  remove_tree(folder);
   return 0;
 }

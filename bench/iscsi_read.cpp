@@ -6,6 +6,7 @@
 //
 //   bench_iscsi_read [MIB]    image size (default 700)
 //
+// ondrel is the one of this build folder ($ONDREL_BINARY overrides it).
 // Needs xorriso, tgtd and tgtadm (scripts/install-deps.sh), and root for tgtd.
 // Without tgtd the ondrel figures are printed alone.
 #include <fcntl.h>
@@ -29,6 +30,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench/support/private_daemon.h"
 
 namespace {
 
@@ -148,8 +150,11 @@ Figures measure(const std::string& portal, const std::string& target, int lun, u
 
 int main(int argc, char** argv) {
   const uint32_t mib = argc > 1 ? uint32_t(std::atoi(argv[1])) : 700;
-  char folder_template[] = "/tmp/bench_iscsi_XXXXXX";
-  const std::string folder = ::mkdtemp(folder_template);
+  // The image, ondrel's folders and tgtd's log live in the daemon's private
+  // folder, removed at the end.
+  corv::bench::PrivateDaemon daemon("/tmp/bench_iscsi_XXXXXX");
+  if (!daemon.ok()) return 1;
+  const std::string folder = daemon.folder();
   ::signal(SIGPIPE, SIG_IGN);
 
   // The image: an ISO 9660 file system holding one file of incompressible bytes.
@@ -164,21 +169,17 @@ int main(int argc, char** argv) {
   const uint32_t blocks = uint32_t(uint64_t(size_probe.tellg()) / kBlock);
 
   // ondrel on private folders, its target on a port the system picks.
-  const std::string ondrel_log = folder + "/ondrel.log";
-  const pid_t ondrel = spawn({CORVADEL_BINARY_DIR "/driver/host/ondrel", "--runtime-dir", folder + "/run",
-                              "--state-dir", folder + "/state", "--iscsi", "127.0.0.1:0"},
-                             ondrel_log);
   std::string portal;
-  for (int i = 0; i < 300 && portal.empty(); ++i) {
-    std::smatch match;
-    const std::string text = slurp(ondrel_log);
-    if (std::regex_search(text, match, std::regex("iSCSI target on (127\\.0\\.0\\.1:[0-9]+)"))) portal = match[1];
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (daemon.start({"--iscsi", "127.0.0.1:0"})) {
+    for (int i = 0; i < 300 && portal.empty(); ++i) {
+      std::smatch match;
+      const std::string text = slurp(daemon.log_path());
+      if (std::regex_search(text, match, std::regex("iSCSI target on (127\\.0\\.0\\.1:[0-9]+)"))) portal = match[1];
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
-  if (portal.empty() || run(std::string(CORVADEL_BINARY_DIR "/tray/cli/corvadelctl --runtime-dir ") + folder +
-                                "/run --state-dir " + folder + "/state mount 1 " + iso) != 0) {
-    std::fprintf(stderr, "ondrel did not come up: %s\n", slurp(ondrel_log).c_str());
-    ::kill(ondrel, SIGTERM);
+  if (portal.empty() || !daemon.mount_first_drive(iso)) {
+    std::fprintf(stderr, "ondrel did not come up: %s\n", slurp(daemon.log_path()).c_str());
     return 1;
   }
   const Figures ours = measure(portal, "iqn.2026-12.org.corvadel:drive1", 0, blocks);
@@ -197,10 +198,8 @@ int main(int argc, char** argv) {
   if (tgt_up) theirs = measure(tgt_portal, "iqn.2026-12.org.example:tgt-cd", 1, blocks);
 
   ::kill(tgtd, SIGKILL);  // tgtd does not end on SIGTERM while it serves a target
-  ::kill(ondrel, SIGTERM);
+  daemon.stop();
   ::waitpid(tgtd, nullptr, 0);
-  ::waitpid(ondrel, nullptr, 0);
-  run("rm -rf " + folder);
 
   const double megabytes = double(blocks) * kBlock / 1e6;
   std::printf("image: %u MiB, %u sectors\n", mib, blocks);

@@ -17,10 +17,6 @@
 // it), started on private folders under /tmp and stopped at the end; the
 // outputs go to the same folder and are removed.
 #include <fcntl.h>
-#include <ftw.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,12 +29,8 @@
 #include <vector>
 
 #include "bench/support/plain_image.h"
-#include "shared/control_client/control_client.h"
-#include "shared/records/control_codes.h"
+#include "bench/support/private_daemon.h"
 #include "shared/records/endian.h"
-#include "shared/records/control_records.h"
-#include "shared/records/mount_request.h"
-#include "shared/records/ntstatus.h"
 #include "tray/app/device/cdc_commands.h"
 #include "tray/app/device/device_layer.h"
 #include "tray/app/imaging/image_run.h"
@@ -46,51 +38,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using corv::host::AnswerFrame;
-using corv::host::ControlClient;
-using corv::host::RequestFrame;
-
-std::string daemon_binary() {
-  if (const char* given = std::getenv("ONDREL_BINARY")) return given;
-  char self[PATH_MAX] = {};
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  std::string dir(self, std::size_t(n));
-  return dir.substr(0, dir.rfind('/')) + "/../driver/host/ondrel";
-}
-
-pid_t start_daemon(const std::string& folder) {
-  const std::string run = folder + "/run", state = folder + "/state", log = folder + "/ondrel.log";
-  const std::string binary = daemon_binary();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) ::dup2(fd, STDERR_FILENO);
-    ::execl(binary.c_str(), binary.c_str(), "--runtime-dir", run.c_str(), "--state-dir", state.c_str(), nullptr);
-    ::_exit(127);
-  }
-  return pid;
-}
-
-bool mount(const std::string& socket, const std::string& image) {
-  for (int i = 0; i < 3000; ++i) {
-    if (auto client = ControlClient::connect(socket)) {
-      RequestFrame list;
-      list.control_code = corv::IOCTL_VDRIVE_LIST;
-      list.output_capacity = 8 + 4 * 16;
-      AnswerFrame answer;
-      if (!client->call(list, &answer, 5s) || answer.status != corv::STATUS_SUCCESS) return false;
-      auto ids = corv::decode_drive_list(answer.output.data(), answer.output.size());
-      if (!ids || ids->empty()) return false;
-      RequestFrame m;
-      m.control_code = corv::IOCTL_VDRIVE_MOUNT;
-      m.input = corv::build_path_mount_request(ids->front(), image);
-      return client->call(m, &answer, 30s) && answer.status == corv::STATUS_SUCCESS;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 double seconds(const std::function<void()>& f) {
   const auto start = std::chrono::steady_clock::now();
@@ -104,19 +51,16 @@ double median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
 }  // namespace
 
 int main() {
   const uint64_t mib = std::getenv("CORVADEL_BENCH_MB") ? std::strtoull(std::getenv("CORVADEL_BENCH_MB"), nullptr, 10) : 700;
   const int rounds = std::max(1, std::getenv("CORVADEL_BENCH_ROUNDS") ? std::atoi(std::getenv("CORVADEL_BENCH_ROUNDS")) : 5);
-  char folder_template[] = "/tmp/corvadel_make_image_bench_XXXXXX";
-  if (::mkdtemp(folder_template) == nullptr) return 1;
-  const std::string folder = folder_template;
+  corv::bench::PrivateDaemon daemon("/tmp/corvadel_make_image_bench_XXXXXX");
+  if (!daemon.ok()) return 1;
+  const std::string folder = daemon.folder();
   const std::string image = folder + "/disc.iso";
   int status = 1;
-  pid_t daemon = -1;
   do {
     if (!corv::bench::make_plain_image(image, mib << 20)) break;
     {
@@ -129,8 +73,7 @@ int main() {
       if (fd >= 0) ::close(fd);
       if (!written) break;
     }
-    daemon = start_daemon(folder);
-    if (daemon <= 0 || !mount(folder + "/run/ondrel", image)) break;
+    if (!daemon.start() || !daemon.mount_first_drive(image)) break;
     // A new medium is announced before its letter is assigned; wait for it.
     corv::app::DeviceLayer layer;
     std::optional<corv::app::CDC_CDROM_INFO> drive;
@@ -192,12 +135,6 @@ int main() {
     std::printf("ratio BIN / plain reads: %.2f (target >= 0.9)\n", t_raw / t_bin);
     status = 0;
   } while (false);
-  if (daemon > 0) {
-    ::kill(daemon, SIGTERM);
-    int s = 0;
-    ::waitpid(daemon, &s, 0);
-  }
-  ::nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
   if (status != 0) std::fprintf(stderr, "make_image bench: setup failed\n");
   return status;
 }

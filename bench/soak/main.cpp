@@ -22,10 +22,6 @@
 // status is 1 when an answer was wrong, the daemon did not stop cleanly, or
 // the growth reached 1 MiB.
 #include <fcntl.h>
-#include <ftw.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/private_daemon.h"
 #include "shared/control_client/control_client.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"
@@ -77,9 +74,9 @@ struct Image {
 };
 
 struct Run {
-  std::string folder;
+  explicit Run(std::string folder_template) : daemon(std::move(folder_template)) {}
+  corv::bench::PrivateDaemon daemon;  // its folder also holds the images
   std::string socket;
-  pid_t daemon = -1;
   std::vector<std::vector<uint8_t>> contents;
   std::vector<Image> images;
   std::atomic<uint64_t> operations{0};
@@ -145,16 +142,6 @@ bool write_uif(const std::string& path, const std::vector<uint8_t>& bytes) {
   return corv::write_uif_container(source, *target, params) == corv::UifWriteResult::kOk;
 }
 
-std::string daemon_binary() {
-  if (const char* given = std::getenv("ONDREL_BINARY")) return given;
-  char self[PATH_MAX] = {};
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  std::string dir(self, std::size_t(n));
-  dir = dir.substr(0, dir.rfind('/'));  // <build>/bench
-  return dir + "/../driver/host/ondrel";
-}
-
 RequestFrame frame(uint32_t code, std::vector<uint8_t> input, uint32_t output) {
   RequestFrame f;
   f.control_code = code;
@@ -169,61 +156,9 @@ std::vector<uint8_t> u32(uint32_t v) {
   return b;
 }
 
-std::vector<uint32_t> list_drives(ControlClient& c) {
-  AnswerFrame a;
-  if (!c.call(frame(corv::IOCTL_VDRIVE_LIST, {}, 8 + 4 * 16), &a, 30s) || a.status != corv::STATUS_SUCCESS) return {};
-  return corv::decode_drive_list(a.output.data(), a.output.size()).value_or(std::vector<uint32_t>{});
-}
-
-bool start_daemon(Run& run) {
-  const std::string binary = daemon_binary();
-  const std::string runtime = run.folder + "/run", state = run.folder + "/state", log = run.folder + "/ondrel.log";
-  run.socket = runtime + "/ondrel";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) ::dup2(fd, STDERR_FILENO);
-    ::execl(binary.c_str(), binary.c_str(), "--runtime-dir", runtime.c_str(), "--state-dir", state.c_str(), nullptr);
-    ::_exit(127);
-  }
-  if (pid < 0) return false;
-  run.daemon = pid;
-  for (int i = 0; i < 3000; ++i) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      run.daemon = -1;
-      std::fprintf(stderr, "ondrel (%s) ended at start; see %s\n", binary.c_str(), log.c_str());
-      return false;
-    }
-    if (auto c = ControlClient::connect(run.socket)) {
-      if (!list_drives(*c).empty()) return true;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-// Exit status of the daemon after SIGTERM; -1 when it had to be killed.
-int stop_daemon(Run& run) {
-  if (run.daemon <= 0) return -1;
-  ::kill(run.daemon, SIGTERM);
-  for (int i = 0; i < 3000; ++i) {
-    int status = 0;
-    if (::waitpid(run.daemon, &status, WNOHANG) == run.daemon) {
-      run.daemon = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  ::kill(run.daemon, SIGKILL);
-  ::waitpid(run.daemon, nullptr, 0);
-  run.daemon = -1;
-  return -1;
-}
-
 // Resident memory of the daemon [bytes], from /proc.
 uint64_t daemon_rss(const Run& run) {
-  const std::string path = "/proc/" + std::to_string(run.daemon) + "/status";
+  const std::string path = "/proc/" + std::to_string(run.daemon.pid()) + "/status";
   FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) return 0;
   char line[256];
@@ -301,7 +236,7 @@ void client_loop(Run& run, std::vector<OwnedDrive> own, const std::vector<uint32
         if (!right) error(run, "query answer wrong", d.slot);
       }
     } else if (op < 24) {  // list
-      if (list_drives(*c).size() != kDrives) error(run, "list answer wrong", 0);
+      if (corv::bench::list_drive_ids(*c, 30s).size() != kDrives) error(run, "list answer wrong", 0);
     } else {  // read, mostly from its own drives
       const bool mine = !own.empty() && pick(4) != 0;
       const uint32_t slot = mine ? own[pick(own.size())].slot : uint32_t(pick(kDrives));
@@ -360,11 +295,6 @@ bool parse(int argc, char** argv, Options* o) {
   return o->clients >= 1 && o->clients <= int(kDrives);
 }
 
-void remove_folder(const std::string& folder) {
-  ::nftw(folder.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -373,39 +303,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--seconds N] [--clients K] [--sample-seconds S] [--warmup-seconds W]\n", argv[0]);
     return 2;
   }
-  Run run;
-  char folder[] = "/tmp/corvadel_soak_XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return 1;
-  run.folder = folder;
+  Run run("/tmp/corvadel_soak_XXXXXX");
+  if (!run.daemon.ok()) return 1;
+  const std::string folder = run.daemon.folder();
   run.contents.reserve(3);
   for (uint64_t seed = 1; seed <= 3; ++seed) {
     run.contents.push_back(make_contents(seed));
-    const std::string path = run.folder + "/image" + std::to_string(seed) + ".iso";
+    const std::string path = folder + "/image" + std::to_string(seed) + ".iso";
     if (!write_whole(path, run.contents.back())) return 1;
     run.images.push_back({path, &run.contents.back()});
   }
-  const std::string uif = run.folder + "/image1.uif";
+  const std::string uif = folder + "/image1.uif";
   if (!write_uif(uif, run.contents[0])) return 1;
   run.images.push_back({uif, &run.contents[0]});
 
-  if (!start_daemon(run)) {
-    remove_folder(run.folder);
-    return 1;
-  }
+  if (!run.daemon.start()) return 1;
+  run.socket = run.daemon.socket();
   std::vector<uint32_t> ids;
   {
     auto c = ControlClient::connect(run.socket);
     AnswerFrame a;
     if (!c || !c->call(frame(corv::IOCTL_VDRIVE_SET_COUNT, u32(kDrives), 4), &a, 60s) ||
-        a.status != corv::STATUS_SUCCESS || (ids = list_drives(*c)).size() != kDrives) {
+        a.status != corv::STATUS_SUCCESS || (ids = corv::bench::list_drive_ids(*c, 30s)).size() != kDrives) {
       std::fprintf(stderr, "the daemon did not make %u drives\n", kDrives);
-      stop_daemon(run);
-      remove_folder(run.folder);
       return 1;
     }
   }
   std::printf("soak: %d s, %d clients, %u drives, %zu images, daemon pid %d\n", options.seconds, options.clients,
-              kDrives, run.images.size(), int(run.daemon));
+              kDrives, run.images.size(), int(run.daemon.pid()));
   std::printf("%8s %12s %10s %8s %12s\n", "time_s", "operations", "reads", "errors", "rss_kib");
 
   std::vector<std::thread> clients;
@@ -433,8 +358,7 @@ int main(int argc, char** argv) {
   }
   run.stop = true;
   for (auto& t : clients) t.join();
-  const int status = stop_daemon(run);
-  remove_folder(run.folder);
+  const int status = run.daemon.stop();
 
   const int64_t growth = int64_t(rss_last) - int64_t(rss_at_warmup);
   std::printf("operations %lu, reads %lu, errors %lu\n", (unsigned long)run.operations.load(),
