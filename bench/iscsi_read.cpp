@@ -106,15 +106,22 @@ bool issue(Stream& s) {
 // Seconds for the whole image, or a negative number on failure.
 double sequential(iscsi_context* iscsi, int lun, uint32_t blocks) {
   Stream s{iscsi, lun, 0, blocks};
-  const auto start = Clock::now();
-  while ((s.next < s.blocks || s.in_flight > 0) && !s.failed) {
-    while (s.in_flight < kQueueDepth && s.next < s.blocks) {
-      if (!issue(s)) return -1;
-    }
+  auto service = [&] {
     pollfd fd{iscsi_get_fd(iscsi), short(iscsi_which_events(iscsi)), 0};
-    if (::poll(&fd, 1, 1000) < 0 || iscsi_service(iscsi, fd.revents) < 0) return -1;
+    return ::poll(&fd, 1, 1000) >= 0 && iscsi_service(iscsi, fd.revents) >= 0;
+  };
+  const auto start = Clock::now();
+  bool broken = false;
+  while ((s.next < s.blocks || s.in_flight > 0) && !s.failed && !broken) {
+    while (s.in_flight < kQueueDepth && s.next < s.blocks && !broken) broken = !issue(s);
+    if (!broken) broken = !service();
   }
-  return s.failed ? -1 : std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // After a failed command the others still in flight would call read_done
+  // on `s` once it is gone (from the next commands' servicing): wait for
+  // their answers first, 30 s at the most.
+  for (int i = 0; i < 30 && s.in_flight > 0 && !broken; ++i) broken = !service();
+  return s.failed || broken ? -1 : seconds;
 }
 
 // Microseconds per 4 KiB READ (10) at one command outstanding.
