@@ -25,9 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/scsi/drive_context.h"
-#include "driver/core/scsi/execute_srb.h"
-#include "driver/core/scsi/scsi_opcodes.h"
+#include "bench/support/best_throughput.h"
+#include "bench/support/drive_reads.h"
 #include "driver/image/decoded/decoded_single_track_source.h"
 #include "shared/daa/daa_image.h"
 #include "shared/daa/qrvn_plugin.h"
@@ -35,9 +34,7 @@
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 constexpr uint32_t kRead = 64 * 1024;
-constexpr uint32_t kReadSectors = kRead / kSector;
 constexpr uint32_t kChunk = 64 * 1024;
 constexpr std::size_t kImageBytes = 32u << 20;
 
@@ -57,53 +54,11 @@ bool make_daa(int type) {
   return bool(out);
 }
 
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-}
-
-struct MountedDrive {
-  ondrel::DriveContext drive;
-  uint32_t sectors = 0;
-  bool ok = false;
-  explicit MountedDrive(int type) {
-    ondrel::ImageSource* source = ondrel::create_decoded_source(ondrel::DecodedImageKind::kDaa);
-    if (source == nullptr) return;
-    if (source->open(daa_path(type).c_str()) != 0) {
-      source->release();
-      return;
-    }
-    sectors = uint32_t(source->size() / kSector);
-    ondrel::set_drive_image(drive, source);
-    ondrel::update_media_profile(drive);
-    ok = true;
-  }
-};
-
 void BM_Read10Daa(benchmark::State& state) {
-  MountedDrive m(int(state.range(0)));
+  corv::bench::MountedDrive m(ondrel::create_decoded_source(ondrel::DecodedImageKind::kDaa),
+                              daa_path(int(state.range(0))));
   if (!m.ok) return state.SkipWithError("the DAA image did not mount");
-  std::vector<uint8_t> data(kRead), sense(18);
-  const uint32_t whole = m.sectors - m.sectors % kReadSectors;
-  for (auto _ : state) {
-    for (uint32_t lba = 0; lba < whole; lba += kReadSectors) {
-      ondrel::ScsiRequestBlock srb;
-      srb.cdb[0] = ondrel::opcode::kRead10;
-      put_be32(srb.cdb + 2, lba);
-      srb.cdb[7] = uint8_t(kReadSectors >> 8);
-      srb.cdb[8] = uint8_t(kReadSectors);
-      srb.data_buffer = data.data();
-      srb.data_transfer_length = kRead;
-      srb.sense_info_buffer = sense.data();
-      srb.sense_info_buffer_length = uint8_t(sense.size());
-      ondrel::execute_srb(m.drive, srb);
-      if (srb.srb_status != ondrel::srb_status::kSuccess || srb.data_transfer_length != kRead) {
-        return state.SkipWithError("READ (10) failed");
-      }
-      benchmark::DoNotOptimize(data.data());
-    }
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(whole) * kSector);
-  state.counters["bytes_per_pass"] = double(whole) * kSector;
+  corv::bench::read10_whole_passes(state, m, kRead);
 }
 
 // The DAA file in memory, opened by the shared decoder.
@@ -138,56 +93,20 @@ void BM_DecodeSameChunks(benchmark::State& state) {
   state.counters["bytes_per_pass"] = double(l.image.Size());
 }
 
-BENCHMARK(BM_Read10Daa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_DecodeSameChunks)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
-
-// Keeps, per benchmark and type, the best throughput over the repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  struct Best {
-    double real = 0;
-    double cpu = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const auto bytes = run.counters.find("bytes_per_pass");
-      if (bytes == run.counters.end()) continue;
-      const std::string name = run.benchmark_name();
-      const size_t slash = name.find('/');
-      if (slash == std::string::npos) continue;
-      Best& b = best[name.substr(0, name.find('/', slash + 1))];
-      const double per_pass = double(bytes->second) * double(run.iterations);
-      if (run.real_accumulated_time > 0) b.real = std::max(b.real, per_pass / run.real_accumulated_time);
-      if (run.cpu_accumulated_time > 0) b.cpu = std::max(b.cpu, per_pass / run.cpu_accumulated_time);
-    }
-  }
-  std::map<std::string, Best> best;
-};
+BENCHMARK(BM_Read10Daa)->Apply(corv::bench::whole_passes_of_kinds_0_and_1);
+BENCHMARK(BM_DecodeSameChunks)->Apply(corv::bench::whole_passes_of_kinds_0_and_1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!corv::bench::initialise_interleaved(argc, argv)) return 1;
   for (int type : {0, 1}) {
     if (!exists(daa_path(type)) && !make_daa(type)) {
       std::fprintf(stderr, "could not write %s\n", daa_path(type).c_str());
       return 1;
     }
   }
-  RatioReporter reporter;
+  corv::bench::BestThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int type : {0, 1}) {
     const std::string t = "/" + std::to_string(type);

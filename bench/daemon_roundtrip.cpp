@@ -28,9 +28,6 @@
 // plain ISO image, kept), or else a 128 MiB image made for the run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <ftw.h>
-#include <limits.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,19 +39,16 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/support/drive_reads.h"
 #include "bench/support/plain_image.h"
-#include "driver/core/scsi/drive_context.h"
-#include "driver/core/scsi/execute_srb.h"
+#include "bench/support/private_daemon.h"
 #include "driver/core/scsi/scsi_opcodes.h"
 #include "shared/control_client/control_client.h"
-#include "driver/image/image_source.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"
 #include "shared/records/endian.h"
-#include "shared/records/mount_request.h"
 
 namespace {
 
@@ -71,26 +65,17 @@ constexpr uint32_t kSenseLength = 32;
 constexpr uint32_t kTargetCdrom0 = 0x10000;
 
 struct Setup {
-  std::string folder;  // private folder of the run, removed at the end
+  // The daemon on the run's private folder, which also holds a made image;
+  // reset at the end, which stops it and removes the folder.
+  std::unique_ptr<corv::bench::PrivateDaemon> daemon;
   std::string image;
   uint32_t sectors = 0;
-  pid_t daemon = -1;
   std::string socket;
 };
 
 Setup& setup() {
   static Setup s;
   return s;
-}
-
-std::string daemon_binary() {
-  if (const char* given = std::getenv("ONDREL_BINARY")) return given;
-  char self[PATH_MAX] = {};
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  std::string dir(self, std::size_t(n));
-  dir = dir.substr(0, dir.rfind('/'));  // <build>/bench
-  return dir + "/../driver/host/ondrel";
 }
 
 RequestFrame list_frame() {
@@ -100,67 +85,15 @@ RequestFrame list_frame() {
   return f;
 }
 
-bool start_daemon() {
-  Setup& s = setup();
-  const std::string binary = daemon_binary();
-  const std::string run = s.folder + "/run", state = s.folder + "/state", log = s.folder + "/ondrel.log";
-  s.socket = run + "/ondrel";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) ::dup2(fd, STDERR_FILENO);
-    ::execl(binary.c_str(), binary.c_str(), "--runtime-dir", run.c_str(), "--state-dir", state.c_str(), nullptr);
-    ::_exit(127);
-  }
-  if (pid < 0) return false;
-  s.daemon = pid;
-  for (int i = 0; i < 3000; ++i) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      s.daemon = -1;
-      std::fprintf(stderr, "ondrel (%s) ended at start; see %s\n", binary.c_str(), log.c_str());
-      return false;
-    }
-    if (auto client = ControlClient::connect(s.socket)) {
-      AnswerFrame answer;
-      if (client->call(list_frame(), &answer, 5s) && answer.status == corv::STATUS_SUCCESS) return true;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-void stop_daemon() {
-  Setup& s = setup();
-  if (s.daemon <= 0) return;
-  ::kill(s.daemon, SIGTERM);
-  int status = 0;
-  ::waitpid(s.daemon, &status, 0);
-  s.daemon = -1;
-}
-
-bool mount_image() {
-  auto client = ControlClient::connect(setup().socket);
-  if (!client) return false;
-  AnswerFrame answer;
-  if (!client->call(list_frame(), &answer, 5s)) return false;
-  auto ids = corv::decode_drive_list(answer.output.data(), answer.output.size());
-  if (!ids || ids->empty()) return false;
-  RequestFrame mount;
-  mount.control_code = corv::IOCTL_VDRIVE_MOUNT;
-  mount.input = corv::build_path_mount_request(ids->front(), setup().image);
-  return client->call(mount, &answer, 30s) && answer.status == corv::STATUS_SUCCESS;
-}
-
 bool prepare() {
   Setup& s = setup();
-  char folder[] = "/tmp/corvadel_daemon_bench_XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return false;
-  s.folder = folder;
+  s.daemon = std::make_unique<corv::bench::PrivateDaemon>("/tmp/corvadel_daemon_bench_XXXXXX");
+  if (!s.daemon->ok()) return false;
+  s.socket = s.daemon->socket();
   if (const char* given = std::getenv("CORVADEL_BENCH_IMAGE")) {
     s.image = given;
   } else {
-    s.image = s.folder + "/bench.iso";
+    s.image = s.daemon->folder() + "/bench.iso";
     if (!corv::bench::make_plain_image(s.image, 128ull << 20)) return false;
   }
   const int fd = ::open(s.image.c_str(), O_RDONLY);
@@ -173,19 +106,12 @@ bool prepare() {
     if (::pread(fd, buffer.data(), buffer.size(), at) <= 0) break;
   }
   ::close(fd);
-  return s.sectors > kFirstDataSector + kChunkSectors && start_daemon() && mount_image();
-}
-
-void remove_folder() {
-  if (setup().folder.empty()) return;
-  ::nftw(
-      setup().folder.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
+  return s.sectors > kFirstDataSector + kChunkSectors && s.daemon->start() && s.daemon->mount_first_drive(s.image);
 }
 
 // CPU time the daemon has used so far [s] (user + system, from /proc).
 double daemon_cpu_seconds() {
-  const std::string path = "/proc/" + std::to_string(setup().daemon) + "/stat";
+  const std::string path = "/proc/" + std::to_string(setup().daemon->pid()) + "/stat";
   FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) return 0;
   char text[1024] = {};
@@ -294,28 +220,13 @@ void BM_PassThroughRead10Socket(benchmark::State& state) { socket_reads(state, f
 void BM_DirectPassThroughRead10Socket(benchmark::State& state) { socket_reads(state, true); }
 
 void BM_Read10InProcess(benchmark::State& state) {
-  ondrel::DriveContext drive;
-  const char* path = setup().image.c_str();
-  ondrel::ImageSource* source = ondrel::image_source_create(path);
-  if (source == nullptr) return state.SkipWithError("no image source");
-  if (source->open(path) != 0) {
-    source->release();
-    return state.SkipWithError("the image did not open");
-  }
-  ondrel::set_drive_image(drive, source);
-  ondrel::update_media_profile(drive);
+  const std::string& path = setup().image;
+  corv::bench::MountedDrive m(ondrel::image_source_create(path.c_str()), path);
+  if (!m.ok) return state.SkipWithError("the image did not open");
   std::vector<uint8_t> data(kChunk), sense(kSenseLength);
   uint32_t lba = kFirstDataSector;
   for (auto _ : state) {
-    ondrel::ScsiRequestBlock srb;
-    put_read10(srb.cdb, next_lba(lba));
-    srb.cdb_length = 10;
-    srb.data_buffer = data.data();
-    srb.data_transfer_length = kChunk;
-    srb.sense_info_buffer = sense.data();
-    srb.sense_info_buffer_length = uint8_t(sense.size());
-    ondrel::execute_srb(drive, srb);
-    if (srb.srb_status != ondrel::srb_status::kSuccess || srb.data_transfer_length != kChunk) {
+    if (!corv::bench::read10(m.drive, next_lba(lba), kChunkSectors, data.data(), sense)) {
       return state.SkipWithError("READ (10) failed");
     }
     benchmark::DoNotOptimize(data.data());
@@ -402,9 +313,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!prepare()) {
-    std::fprintf(stderr, "could not start the daemon with the bench image (folder %s)\n", setup().folder.c_str());
-    stop_daemon();
-    remove_folder();
+    std::fprintf(stderr, "could not start the daemon with the bench image (folder %s)\n",
+                 setup().daemon ? setup().daemon->folder().c_str() : "");
+    setup().daemon.reset();
     return 1;
   }
   std::printf("image: %s (%u sectors)\n", setup().image.c_str(), setup().sectors);
@@ -423,7 +334,6 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Shutdown();
-  stop_daemon();
-  remove_folder();
+  setup().daemon.reset();
   return 0;
 }

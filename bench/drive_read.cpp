@@ -27,10 +27,7 @@
 #include <vector>
 
 #include "bench/support/plain_image.h"
-#include "driver/core/scsi/drive_context.h"
-#include "driver/core/scsi/execute_srb.h"
-#include "driver/core/scsi/scsi_opcodes.h"
-#include "driver/image/image_source.h"
+#include "bench/support/drive_reads.h"
 
 namespace {
 
@@ -79,25 +76,8 @@ bool prepare_image() {
 }
 
 // A drive with the bench image mounted as the mount request does it.
-struct MountedDrive {
-  ondrel::DriveContext drive;
-  bool ok = false;
-  MountedDrive() {
-    const char* path = image().path.c_str();
-    ondrel::ImageSource* source = ondrel::image_source_create(path);
-    if (source == nullptr) return;
-    if (source->open(path) != 0) {
-      source->release();
-      return;
-    }
-    ondrel::set_drive_image(drive, source);
-    ondrel::update_media_profile(drive);
-    ok = true;
-  }
-};
-
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+corv::bench::MountedDrive mount_bench_image() {
+  return corv::bench::MountedDrive(ondrel::image_source_create(image().path.c_str()), image().path);
 }
 
 // The next 64 KiB chunk of the walk over the data sectors.
@@ -109,22 +89,12 @@ uint32_t next_lba(uint32_t& lba) {
 }
 
 void BM_Read10ThroughExecutor(benchmark::State& state) {
-  MountedDrive m;
+  corv::bench::MountedDrive m = mount_bench_image();
   if (!m.ok) return state.SkipWithError("the image did not mount");
   std::vector<uint8_t> data(kChunk), sense(18);
   uint32_t lba = kFirstDataSector;
   for (auto _ : state) {
-    ondrel::ScsiRequestBlock srb;
-    srb.cdb[0] = ondrel::opcode::kRead10;
-    put_be32(srb.cdb + 2, next_lba(lba));
-    srb.cdb[7] = uint8_t(kChunkSectors >> 8);
-    srb.cdb[8] = uint8_t(kChunkSectors);
-    srb.data_buffer = data.data();
-    srb.data_transfer_length = kChunk;
-    srb.sense_info_buffer = sense.data();
-    srb.sense_info_buffer_length = uint8_t(sense.size());
-    ondrel::execute_srb(m.drive, srb);
-    if (srb.srb_status != ondrel::srb_status::kSuccess || srb.data_transfer_length != kChunk) {
+    if (!corv::bench::read10(m.drive, next_lba(lba), kChunkSectors, data.data(), sense)) {
       return state.SkipWithError("READ (10) failed");
     }
     benchmark::DoNotOptimize(data.data());
@@ -135,7 +105,7 @@ void BM_Read10ThroughExecutor(benchmark::State& state) {
 // The same reads straight from the image source, without the executor: tells
 // the executor's own cost apart from the source's.
 void BM_SourceReadSectorsDirect(benchmark::State& state) {
-  MountedDrive m;
+  corv::bench::MountedDrive m = mount_bench_image();
   if (!m.ok) return state.SkipWithError("the image did not mount");
   std::vector<uint8_t> data(kChunk);
   uint32_t lba = kFirstDataSector;
@@ -163,7 +133,7 @@ void BM_PreadSameBytes(benchmark::State& state) {
 }
 
 void BM_ReadCdRawSectors(benchmark::State& state) {
-  MountedDrive m;
+  corv::bench::MountedDrive m = mount_bench_image();
   if (!m.ok) return state.SkipWithError("the image did not mount");
   constexpr uint32_t kRaw = 2352;
   constexpr uint32_t kPerCall = kChunk / kRaw;  // 27 whole sectors fit in 64 KiB
@@ -172,7 +142,7 @@ void BM_ReadCdRawSectors(benchmark::State& state) {
   for (auto _ : state) {
     ondrel::ScsiRequestBlock srb;
     srb.cdb[0] = ondrel::opcode::kReadCd;
-    put_be32(srb.cdb + 2, lba);
+    corv::store_be32(srb.cdb + 2, lba);
     srb.cdb[8] = uint8_t(kPerCall);
     srb.cdb[9] = 0xF8;
     srb.data_buffer = data.data();

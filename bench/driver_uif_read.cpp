@@ -37,10 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/scsi/drive_context.h"
-#include "driver/core/scsi/execute_srb.h"
-#include "driver/core/scsi/scsi_opcodes.h"
-#include "driver/image/image_source.h"
+#include "bench/support/best_throughput.h"
+#include "bench/support/drive_reads.h"
 #include "driver/image/uif/uif_sources.h"
 #include "shared/codec/lzma86.h"
 #include "shared/uif/file_byte_source.h"
@@ -52,9 +50,7 @@ extern char** environ;
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 constexpr uint32_t kChunk = 64 * 1024;
-constexpr uint32_t kChunkSectors = kChunk / kSector;
 constexpr int kMethods[] = {0, 1};
 
 std::string iso_path() {
@@ -148,56 +144,11 @@ void warm_page_cache(const std::string& path) {
   ::close(fd);
 }
 
-void put_be32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-}
-
-// A drive with a kind 4 source over the method's UIF file mounted.
-struct MountedDrive {
-  ondrel::DriveContext drive;
-  uint32_t sectors = 0;
-  bool ok = false;
-  explicit MountedDrive(int method) {
-    const std::string path = uif_path(method);
-    ondrel::ImageSource* source = ondrel::create_uif_single_track_source();
-    if (source == nullptr) return;
-    if (source->open(path.c_str()) != 0) {
-      source->release();
-      return;
-    }
-    sectors = uint32_t(source->size() / kSector);
-    ondrel::set_drive_image(drive, source);
-    ondrel::update_media_profile(drive);
-    ok = true;
-  }
-};
-
 void BM_Read10Uif(benchmark::State& state) {
   const int method = int(state.range(0));
-  MountedDrive m(method);
+  corv::bench::MountedDrive m(ondrel::create_uif_single_track_source(), uif_path(method));
   if (!m.ok) return state.SkipWithError("the UIF image did not mount");
-  std::vector<uint8_t> data(kChunk), sense(18);
-  const uint32_t whole = m.sectors - m.sectors % kChunkSectors;
-  for (auto _ : state) {
-    for (uint32_t lba = 0; lba < whole; lba += kChunkSectors) {
-      ondrel::ScsiRequestBlock srb;
-      srb.cdb[0] = ondrel::opcode::kRead10;
-      put_be32(srb.cdb + 2, lba);
-      srb.cdb[7] = uint8_t(kChunkSectors >> 8);
-      srb.cdb[8] = uint8_t(kChunkSectors);
-      srb.data_buffer = data.data();
-      srb.data_transfer_length = kChunk;
-      srb.sense_info_buffer = sense.data();
-      srb.sense_info_buffer_length = uint8_t(sense.size());
-      ondrel::execute_srb(m.drive, srb);
-      if (srb.srb_status != ondrel::srb_status::kSuccess || srb.data_transfer_length != kChunk) {
-        return state.SkipWithError("READ (10) failed");
-      }
-      benchmark::DoNotOptimize(data.data());
-    }
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(whole) * kSector);
-  state.counters["bytes_per_pass"] = double(whole) * kSector;
+  corv::bench::read10_whole_passes(state, m, kChunk);
 }
 
 // The stored blocks of a UIF file, loaded into memory in stream order.
@@ -265,55 +216,13 @@ void BM_DecodeSameBlocks(benchmark::State& state) {
   state.counters["bytes_per_pass"] = double(l.covered_bytes);
 }
 
-BENCHMARK(BM_Read10Uif)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_DecodeSameBlocks)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
-
-// Prints the usual table and keeps, per benchmark and method, the best
-// throughput over the repetitions, by wall-clock time and by CPU time. On a
-// machine shared with other work the CPU figures are the steadier ones.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  struct Best {
-    double real = 0;  // bytes per second of wall-clock time
-    double cpu = 0;   // bytes per second of CPU time
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const auto bytes = run.counters.find("bytes_per_pass");
-      if (bytes == run.counters.end()) continue;
-      const std::string name = run.benchmark_name();
-      const size_t slash = name.find('/');
-      if (slash == std::string::npos) continue;
-      Best& b = best[name.substr(0, name.find('/', slash + 1))];  // "BM_x/<method>"
-      const double per_pass = double(bytes->second);
-      const double n = double(run.iterations);
-      if (run.real_accumulated_time > 0) b.real = std::max(b.real, per_pass * n / run.real_accumulated_time);
-      if (run.cpu_accumulated_time > 0) b.cpu = std::max(b.cpu, per_pass * n / run.cpu_accumulated_time);
-    }
-  }
-  std::map<std::string, Best> best;
-};
+BENCHMARK(BM_Read10Uif)->Apply(corv::bench::whole_passes_of_kinds_0_and_1);
+BENCHMARK(BM_DecodeSameBlocks)->Apply(corv::bench::whole_passes_of_kinds_0_and_1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of the benchmarks are interleaved at random unless the
-  // command line says otherwise, so that a change in the machine's load
-  // falls on both sides of each ratio.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!corv::bench::initialise_interleaved(argc, argv)) return 1;
   if (!exists(iso_path()) && !make_iso(iso_path())) {
     std::fprintf(stderr, "could not make the ISO image %s\n", iso_path().c_str());
     return 1;
@@ -326,12 +235,12 @@ int main(int argc, char** argv) {
     warm_page_cache(uif_path(method));
   }
   std::printf("image: %s\n", iso_path().c_str());
-  RatioReporter reporter;
+  corv::bench::BestThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int method : kMethods) {
     const std::string m = "/" + std::to_string(method);
-    const RatioReporter::Best read10 = reporter.best["BM_Read10Uif" + m];
-    const RatioReporter::Best decode = reporter.best["BM_DecodeSameBlocks" + m];
+    const corv::bench::BestThroughputReporter::Best read10 = reporter.best["BM_Read10Uif" + m];
+    const corv::bench::BestThroughputReporter::Best decode = reporter.best["BM_DecodeSameBlocks" + m];
     if (read10.real > 0 && decode.real > 0 && read10.cpu > 0 && decode.cpu > 0) {
       std::printf("method %d: READ (10) / plain decode: wall clock %.1f / %.1f MB/s = %.3f; "
                   "CPU %.1f / %.1f MB/s = %.3f%s\n",

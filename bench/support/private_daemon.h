@@ -21,15 +21,15 @@ namespace corv::bench {
 
 class PrivateDaemon {
  public:
-  // `folder_template` ends in "XXXXXX" (mkdtemp); ok() says whether the
-  // folder was made.
+  // Makes the folder from `folder_template`, which ends in "XXXXXX"
+  // (mkdtemp); ok() says whether it was made.
   explicit PrivateDaemon(std::string folder_template);
+  bool ok() const { return !folder_.empty(); }
+  const std::string& folder() const { return folder_; }
   ~PrivateDaemon();
   PrivateDaemon(const PrivateDaemon&) = delete;
   PrivateDaemon& operator=(const PrivateDaemon&) = delete;
 
-  bool ok() const { return !folder_.empty(); }
-  const std::string& folder() const { return folder_; }
   std::string socket() const { return folder_ + "/run/ondrel"; }
   std::string log_path() const { return folder_ + "/ondrel.log"; }
   std::string binary() const;
