@@ -36,8 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/pass_through_reads.h"
 #include "bench/support/private_daemon.h"
-#include "driver/core/scsi/scsi_opcodes.h"
 #include "shared/control_client/control_client.h"
 #include "shared/records/control_codes.h"
 #include "shared/records/control_records.h"
@@ -53,7 +53,6 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kSector = 2048;
 constexpr uint32_t kReadBytes = 4096;  // one random read: 2 sectors
-constexpr uint32_t kSenseLength = 32;
 
 std::string folder_of_this_program() {
   char self[PATH_MAX] = {};
@@ -145,30 +144,13 @@ struct Latency {
 // one at a time, through the bus socket (buffered pass-through).
 std::optional<Latency> random_reads(ControlClient& client, uint32_t sectors, int reads) {
   const uint32_t record = uint32_t(corv::pass_through_size(false));
-  corv::SCSI_PASS_THROUGH r;
-  r.length = uint16_t(record);
-  r.cdb_length = 10;
-  r.sense_info_length = kSenseLength;
-  r.data_in = 1;
-  r.data_transfer_length = kReadBytes;
-  r.time_out_value = 10;
-  r.data_buffer = record + kSenseLength;
-  r.sense_info_offset = record;
-  RequestFrame frame;
-  frame.control_code = corv::IOCTL_SCSI_PASS_THROUGH;
-  frame.input.resize(record);
-  corv::encode_pass_through(r, frame.input.data(), false);
-  frame.output_capacity = record + kSenseLength + kReadBytes;
-  uint8_t* cdb = frame.input.data() + corv::pass_through::kCdb64.offset;
-  cdb[0] = ondrel::opcode::kRead10;
-  corv::store_be16(cdb + 7, uint16_t(kReadBytes / kSector));
-
+  RequestFrame frame = corv::bench::read10_pass_through_frame(kReadBytes);
   std::mt19937 random(15);
   std::uniform_int_distribution<uint32_t> lba(0, sectors - kReadBytes / kSector);
   std::vector<double> ms;
   AnswerFrame answer;
   for (int i = 0; i < reads; ++i) {
-    corv::store_be32(cdb + 2, lba(random));
+    corv::bench::set_read10(frame, lba(random), kReadBytes / kSector);
     const auto start = std::chrono::steady_clock::now();
     if (!client.call(frame, &answer, 30s) || answer.status != corv::STATUS_SUCCESS ||
         answer.output.size() < record ||

@@ -42,6 +42,8 @@
 #include <vector>
 
 #include "bench/support/drive_reads.h"
+#include "bench/support/page_cache.h"
+#include "bench/support/pass_through_reads.h"
 #include "bench/support/plain_image.h"
 #include "bench/support/private_daemon.h"
 #include "driver/core/scsi/scsi_opcodes.h"
@@ -61,7 +63,6 @@ constexpr uint32_t kSector = 2048;
 constexpr uint32_t kChunk = 64 * 1024;
 constexpr uint32_t kChunkSectors = kChunk / kSector;
 constexpr uint32_t kFirstDataSector = 32;
-constexpr uint32_t kSenseLength = 32;
 constexpr uint32_t kTargetCdrom0 = 0x10000;
 
 struct Setup {
@@ -96,16 +97,9 @@ bool prepare() {
     s.image = s.daemon->folder() + "/bench.iso";
     if (!corv::bench::make_plain_image(s.image, 128ull << 20)) return false;
   }
-  const int fd = ::open(s.image.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
+  const int64_t size = corv::bench::warm_page_cache(s.image);
+  if (size < 0) return false;
   s.sectors = uint32_t(size / kSector);
-  // Warm the page cache.
-  std::vector<uint8_t> buffer(1 << 20);
-  for (off_t at = 0; at < size; at += off_t(buffer.size())) {
-    if (::pread(fd, buffer.data(), buffer.size(), at) <= 0) break;
-  }
-  ::close(fd);
   return s.sectors > kFirstDataSector + kChunkSectors && s.daemon->start() && s.daemon->mount_first_drive(s.image);
 }
 
@@ -126,18 +120,8 @@ double daemon_cpu_seconds() {
   return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-uint32_t next_lba(uint32_t& lba) {
-  const uint32_t current = lba;
-  lba += kChunkSectors;
-  if (lba + kChunkSectors > setup().sectors) lba = kFirstDataSector;
-  return current;
-}
-
-void put_read10(uint8_t* cdb, uint32_t lba) {
-  cdb[0] = ondrel::opcode::kRead10;
-  corv::store_be32(cdb + 2, lba);
-  corv::store_be16(cdb + 7, uint16_t(kChunkSectors));
-}
+// The walk in 64 KiB chunks over the data sectors.
+corv::bench::ChunkWalk chunk_walk() { return {kFirstDataSector, kChunkSectors, setup().sectors}; }
 
 void BM_ListRoundTrip(benchmark::State& state) {
   auto client = ControlClient::connect(setup().socket);
@@ -157,29 +141,6 @@ void BM_ListRoundTrip(benchmark::State& state) {
   state.counters["median_us"] = micros[micros.size() / 2];
 }
 
-// A READ (10) pass-through frame of 64 KiB: record, sense, then (buffered
-// form) the data in the system buffer or (direct form) in the direct segment.
-RequestFrame read_frame(bool direct) {
-  const uint32_t record = uint32_t(corv::pass_through_size(false));
-  corv::SCSI_PASS_THROUGH r;
-  r.length = uint16_t(record);
-  r.cdb_length = 10;
-  r.sense_info_length = kSenseLength;
-  r.data_in = 1;
-  r.data_transfer_length = kChunk;
-  r.time_out_value = 10;
-  r.data_buffer = direct ? 0x00007F0000000000ull : record + kSenseLength;
-  r.sense_info_offset = record;
-  RequestFrame f;
-  f.control_code = direct ? corv::IOCTL_SCSI_PASS_THROUGH_DIRECT : corv::IOCTL_SCSI_PASS_THROUGH;
-  f.target = direct ? kTargetCdrom0 : 0;
-  f.input.resize(record);
-  corv::encode_pass_through(r, f.input.data(), false);
-  f.output_capacity = record + kSenseLength + (direct ? 0 : kChunk);
-  if (direct) f.direct.assign(kChunk, 0);
-  return f;
-}
-
 // Reads through the socket with `depth` requests in flight on one connection
 // (answers come back in order): depth 1 is one round trip per read; a deeper
 // pipeline keeps the daemon's connection thread busy while the answer travels
@@ -188,12 +149,11 @@ void socket_reads(benchmark::State& state, bool direct) {
   auto client = ControlClient::connect(setup().socket);
   if (!client) return state.SkipWithError("no connection");
   const int depth = int(state.range(0));
-  RequestFrame frame = read_frame(direct);
-  const std::size_t cdb_at = corv::pass_through::kCdb64.offset;
+  RequestFrame frame = corv::bench::read10_pass_through_frame(kChunk, direct, direct ? kTargetCdrom0 : 0);
   const std::size_t record = corv::pass_through_size(false);
-  uint32_t lba = kFirstDataSector;
+  corv::bench::ChunkWalk walk = chunk_walk();
   auto send_next = [&] {
-    put_read10(frame.input.data() + cdb_at, next_lba(lba));
+    corv::bench::set_read10(frame, walk.next(), kChunkSectors);
     return client->send(frame);
   };
   for (int i = 1; i < depth; ++i) {
@@ -223,15 +183,7 @@ void BM_Read10InProcess(benchmark::State& state) {
   const std::string& path = setup().image;
   corv::bench::MountedDrive m(ondrel::image_source_create(path.c_str()), path);
   if (!m.ok) return state.SkipWithError("the image did not open");
-  std::vector<uint8_t> data(kChunk), sense(kSenseLength);
-  uint32_t lba = kFirstDataSector;
-  for (auto _ : state) {
-    if (!corv::bench::read10(m.drive, next_lba(lba), kChunkSectors, data.data(), sense)) {
-      return state.SkipWithError("READ (10) failed");
-    }
-    benchmark::DoNotOptimize(data.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
+  corv::bench::read10_chunks(state, m, chunk_walk());
 }
 
 // The floor any socket design pays on this machine: a bare round trip of a

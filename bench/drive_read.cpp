@@ -28,6 +28,7 @@
 
 #include "bench/support/plain_image.h"
 #include "bench/support/drive_reads.h"
+#include "bench/support/page_cache.h"
 
 namespace {
 
@@ -63,15 +64,10 @@ bool prepare_image() {
     img.remove_at_exit = true;
     if (!corv::bench::make_plain_image(img.path, 256ull << 20)) return false;
   }
+  const int64_t size = corv::bench::warm_page_cache(img.path);
   img.fd = ::open(img.path.c_str(), O_RDONLY);
-  if (img.fd < 0) return false;
-  const off_t size = ::lseek(img.fd, 0, SEEK_END);
+  if (size < 0 || img.fd < 0) return false;
   img.sectors = uint32_t(size / kSector);
-  // Warm the page cache.
-  std::vector<uint8_t> buffer(1 << 20);
-  for (off_t at = 0; at < size; at += off_t(buffer.size())) {
-    if (::pread(img.fd, buffer.data(), buffer.size(), at) <= 0) break;
-  }
   return img.sectors > kFirstDataSector + kChunkSectors;
 }
 
@@ -80,26 +76,13 @@ corv::bench::MountedDrive mount_bench_image() {
   return corv::bench::MountedDrive(ondrel::image_source_create(image().path.c_str()), image().path);
 }
 
-// The next 64 KiB chunk of the walk over the data sectors.
-uint32_t next_lba(uint32_t& lba) {
-  const uint32_t current = lba;
-  lba += kChunkSectors;
-  if (lba + kChunkSectors > image().sectors) lba = kFirstDataSector;
-  return current;
-}
+// The walk in 64 KiB chunks over the data sectors.
+corv::bench::ChunkWalk chunk_walk() { return {kFirstDataSector, kChunkSectors, image().sectors}; }
 
 void BM_Read10ThroughExecutor(benchmark::State& state) {
   corv::bench::MountedDrive m = mount_bench_image();
   if (!m.ok) return state.SkipWithError("the image did not mount");
-  std::vector<uint8_t> data(kChunk), sense(18);
-  uint32_t lba = kFirstDataSector;
-  for (auto _ : state) {
-    if (!corv::bench::read10(m.drive, next_lba(lba), kChunkSectors, data.data(), sense)) {
-      return state.SkipWithError("READ (10) failed");
-    }
-    benchmark::DoNotOptimize(data.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kChunk);
+  corv::bench::read10_chunks(state, m, chunk_walk());
 }
 
 // The same reads straight from the image source, without the executor: tells
@@ -108,10 +91,10 @@ void BM_SourceReadSectorsDirect(benchmark::State& state) {
   corv::bench::MountedDrive m = mount_bench_image();
   if (!m.ok) return state.SkipWithError("the image did not mount");
   std::vector<uint8_t> data(kChunk);
-  uint32_t lba = kFirstDataSector;
+  corv::bench::ChunkWalk walk = chunk_walk();
   for (auto _ : state) {
     uint32_t done = 0, bytes = 0;
-    if (m.drive.image->read_sectors(0, 0x10, next_lba(lba), kChunkSectors, data.data(), kChunk, &done, &bytes) != 0 ||
+    if (m.drive.image->read_sectors(0, 0x10, walk.next(), kChunkSectors, data.data(), kChunk, &done, &bytes) != 0 ||
         bytes != kChunk) {
       return state.SkipWithError("read_sectors failed");
     }
@@ -122,9 +105,9 @@ void BM_SourceReadSectorsDirect(benchmark::State& state) {
 
 void BM_PreadSameBytes(benchmark::State& state) {
   std::vector<uint8_t> data(kChunk);
-  uint32_t lba = kFirstDataSector;
+  corv::bench::ChunkWalk walk = chunk_walk();
   for (auto _ : state) {
-    if (::pread(image().fd, data.data(), kChunk, off_t(next_lba(lba)) * kSector) != ssize_t(kChunk)) {
+    if (::pread(image().fd, data.data(), kChunk, off_t(walk.next()) * kSector) != ssize_t(kChunk)) {
       return state.SkipWithError("pread failed");
     }
     benchmark::DoNotOptimize(data.data());

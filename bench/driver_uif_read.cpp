@@ -39,6 +39,7 @@
 
 #include "bench/support/best_throughput.h"
 #include "bench/support/drive_reads.h"
+#include "bench/support/page_cache.h"
 #include "driver/image/uif/uif_sources.h"
 #include "shared/codec/lzma86.h"
 #include "shared/uif/file_byte_source.h"
@@ -135,15 +136,6 @@ bool make_uif(int method) {
   return ok && ::rename((path + ".part").c_str(), path.c_str()) == 0;
 }
 
-void warm_page_cache(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return;
-  std::vector<uint8_t> buffer(1 << 20);
-  for (off_t at = 0; ::pread(fd, buffer.data(), buffer.size(), at) > 0; at += off_t(buffer.size())) {
-  }
-  ::close(fd);
-}
-
 void BM_Read10Uif(benchmark::State& state) {
   const int method = int(state.range(0));
   corv::bench::MountedDrive m(ondrel::create_uif_single_track_source(), uif_path(method));
@@ -232,7 +224,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "could not write %s\n", uif_path(method).c_str());
       return 1;
     }
-    warm_page_cache(uif_path(method));
+    corv::bench::warm_page_cache(uif_path(method));
   }
   std::printf("image: %s\n", iso_path().c_str());
   corv::bench::BestThroughputReporter reporter;

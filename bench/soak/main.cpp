@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/pass_through_reads.h"
 #include "bench/support/private_daemon.h"
 #include "shared/control_client/control_client.h"
 #include "shared/records/control_codes.h"
@@ -58,7 +59,6 @@ constexpr uint32_t kDrives = 15;
 constexpr uint32_t kSector = 2048;
 constexpr uint32_t kImageSectors = 8192;  // 16 MiB
 constexpr uint32_t kFirstData = 18;       // after the volume descriptors
-constexpr uint32_t kSenseLength = 32;
 constexpr uint64_t kGrowthLimit = 1u << 20;
 
 struct Options {
@@ -173,22 +173,8 @@ uint64_t daemon_rss(const Run& run) {
 // A READ (10) through the bus with the record's TargetId = slot, data in the
 // system buffer after the record and the sense.
 RequestFrame read_frame(uint32_t slot, uint32_t lba, uint32_t count) {
-  const uint32_t record = uint32_t(corv::pass_through_size(false));
-  corv::SCSI_PASS_THROUGH r;
-  r.length = uint16_t(record);
-  r.target_id = uint8_t(slot);
-  r.cdb_length = 10;
-  r.sense_info_length = kSenseLength;
-  r.data_in = 1;
-  r.data_transfer_length = count * kSector;
-  r.time_out_value = 10;
-  r.data_buffer = record + kSenseLength;
-  r.sense_info_offset = record;
-  r.cdb[0] = 0x28;
-  corv::store_be32(r.cdb + 2, lba);
-  corv::store_be16(r.cdb + 7, uint16_t(count));
-  RequestFrame f = frame(corv::IOCTL_SCSI_PASS_THROUGH, std::vector<uint8_t>(record), record + kSenseLength + count * kSector);
-  corv::encode_pass_through(r, f.input.data(), false);
+  RequestFrame f = corv::bench::read10_pass_through_frame(count * kSector, false, 0, uint8_t(slot));
+  corv::bench::set_read10(f, lba, uint16_t(count));
   return f;
 }
 
@@ -252,7 +238,7 @@ void client_loop(Run& run, std::vector<OwnedDrive> own, const std::vector<uint32
         continue;
       }
       ++run.reads;
-      const std::size_t header = corv::pass_through_size(false) + kSenseLength;
+      const std::size_t header = corv::pass_through_size(false) + corv::bench::kPassThroughSense;
       const bool succeeded = a.status == corv::STATUS_SUCCESS && a.output.size() >= header &&
                              corv::decode_pass_through(a.output.data(), false).scsi_status == 0;
       const auto holds = [&](int image) {

@@ -72,4 +72,35 @@ inline void read10_whole_passes(benchmark::State& state, MountedDrive& m, uint32
   state.counters["bytes_per_pass"] = double(whole) * kUserSector;
 }
 
+// A walk over the data sectors [first, sectors) of an image in chunks of
+// `chunk_sectors`, starting again at `first` where the next chunk would pass
+// the end.
+struct ChunkWalk {
+  uint32_t first = 0;
+  uint32_t chunk_sectors = 0;
+  uint32_t sectors = 0;
+  uint32_t lba = first;
+  // The chunk to read now; moves on to the next.
+  uint32_t next() {
+    const uint32_t current = lba;
+    lba += chunk_sectors;
+    if (lba + chunk_sectors > sectors) lba = first;
+    return current;
+  }
+};
+
+// One READ (10) of a chunk an iteration along `walk`; reports bytes
+// processed.
+inline void read10_chunks(benchmark::State& state, MountedDrive& m, ChunkWalk walk) {
+  const uint32_t chunk = walk.chunk_sectors * kUserSector;
+  std::vector<uint8_t> data(chunk), sense(18);
+  for (auto _ : state) {
+    if (!read10(m.drive, walk.next(), walk.chunk_sectors, data.data(), sense)) {
+      return state.SkipWithError("READ (10) failed");
+    }
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * chunk);
+}
+
 }  // namespace corv::bench
