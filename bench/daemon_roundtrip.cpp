@@ -45,6 +45,7 @@
 #include "bench/support/page_cache.h"
 #include "bench/support/pass_through_reads.h"
 #include "bench/support/plain_image.h"
+#include "bench/support/real_time_reporter.h"
 #include "bench/support/private_daemon.h"
 #include "driver/core/scsi/scsi_opcodes.h"
 #include "shared/control_client/control_client.h"
@@ -236,29 +237,6 @@ BENCHMARK(BM_PassThroughRead10Socket)->ArgName("depth")->Arg(1)->Arg(2)->UseReal
 BENCHMARK(BM_DirectPassThroughRead10Socket)->ArgName("depth")->Arg(1)->Arg(2)->UseRealTime();
 BENCHMARK(BM_Read10InProcess)->UseRealTime();
 
-// Prints the usual table and remembers the real time per iteration of the
-// 64 KiB benchmarks (by name) to report their ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
-      if (name.rfind("BM_Read10InProcess", 0) == 0) {
-        in_process_ns = run.GetAdjustedRealTime();
-      } else if (name.rfind("BM_SocketPairFloor", 0) == 0) {
-        floor_ns = run.GetAdjustedRealTime();
-      } else if (name.find("Socket") != std::string::npos) {
-        socket_runs.emplace_back(name.substr(0, name.find("/real_time")), run.GetAdjustedRealTime());
-      }
-    }
-  }
-  double in_process_ns = 0;
-  double floor_ns = 0;
-  std::vector<std::pair<std::string, double>> socket_runs;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,18 +249,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("image: %s (%u sectors)\n", setup().image.c_str(), setup().sectors);
-  RatioReporter reporter;
+  corv::bench::RealTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.in_process_ns > 0) {
+  const double in_process_ns = reporter.real_time("BM_Read10InProcess");
+  const double floor_ns = reporter.real_time("BM_SocketPairFloor");
+  if (in_process_ns > 0) {
     std::printf("READ (10) 64 KiB throughput over the socket / in-process execute_srb (target >= 0.5):\n");
-    for (const auto& [name, ns] : reporter.socket_runs) {
-      std::printf("  %-40s %.2f\n", name.c_str(), reporter.in_process_ns / ns);
+    for (const corv::bench::RealTimeReporter::Entry& e : reporter.entries) {
+      if (e.name.find("Socket") == std::string::npos || e.name.rfind("BM_SocketPairFloor", 0) == 0) continue;
+      std::printf("  %-40s %.2f\n", e.name.c_str(), in_process_ns / e.real);
     }
-    if (reporter.floor_ns > 0) {
+    if (floor_ns > 0) {
       // What no socket design can beat here: the bare 64 KiB round trip plus
       // the in-process read it carries.
       std::printf("  %-40s %.2f\n", "best possible (bare socket pair + read)",
-                  reporter.in_process_ns / (reporter.floor_ns + reporter.in_process_ns));
+                  in_process_ns / (floor_ns + in_process_ns));
     }
   }
   benchmark::Shutdown();

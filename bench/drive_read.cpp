@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/support/plain_image.h"
+#include "bench/support/real_time_reporter.h"
 #include "bench/support/drive_reads.h"
 #include "bench/support/page_cache.h"
 
@@ -149,23 +150,6 @@ BENCHMARK(BM_SourceReadSectorsDirect)->UseRealTime();
 BENCHMARK(BM_PreadSameBytes)->UseRealTime();
 BENCHMARK(BM_ReadCdRawSectors)->UseRealTime();
 
-// Prints the usual table and remembers the real time per iteration of the two
-// 64 KiB benchmarks to report their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
-      if (name.rfind("BM_Read10ThroughExecutor", 0) == 0) executor_ns = run.GetAdjustedRealTime();
-      if (name.rfind("BM_PreadSameBytes", 0) == 0) pread_ns = run.GetAdjustedRealTime();
-    }
-  }
-  double executor_ns = 0;
-  double pread_ns = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,11 +161,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("image: %s (%u sectors)\n", image().path.c_str(), image().sectors);
-  RatioReporter reporter;
+  corv::bench::RealTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.executor_ns > 0 && reporter.pread_ns > 0) {
-    std::printf("READ (10) 64 KiB throughput / pread throughput: %.3f (target >= 0.9)\n",
-                reporter.pread_ns / reporter.executor_ns);
+  const double executor_ns = reporter.real_time("BM_Read10ThroughExecutor");
+  const double pread_ns = reporter.real_time("BM_PreadSameBytes");
+  if (executor_ns > 0 && pread_ns > 0) {
+    std::printf("READ (10) 64 KiB throughput / pread throughput: %.3f (target >= 0.9)\n", pread_ns / executor_ns);
   }
   ::close(image().fd);
   if (image().remove_at_exit) ::unlink(image().path.c_str());
