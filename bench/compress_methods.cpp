@@ -180,6 +180,23 @@ double time_of(const std::vector<std::string>& args, const std::string& log, con
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Runs one compressor (`args`, its standard output to `stdout_path`) into
+// `file`, prints its row as it ends and returns it; *ok says whether it
+// succeeded. The row is not mountable: the caller says so.
+Row compressor_row(const std::string& name, const std::string& file, const std::vector<std::string>& args,
+                   const std::string& log, const std::string& stdout_path, bool* ok) {
+  Row row;
+  row.name = name;
+  row.file = file;
+  row.seconds = time_of(args, log, stdout_path, ok);
+  row.load = load_average();
+  row.bytes = *ok ? size_of(row.file) : 0;
+  std::printf("%-22s %8.1f MiB %8.1f s  load %s%s\n", row.name.c_str(), double(row.bytes) / 1048576, row.seconds,
+              row.load.c_str(), *ok ? "" : "  FAILED");
+  std::fflush(stdout);
+  return row;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,19 +244,13 @@ int main(int argc, char** argv) {
                           {"zlib", 9, "1M"},       {"lzma", lzma_a, "256K"}, {"lzma", lzma_a, "1M"},
                           {"lzma", lzma_b, "256K"}, {"lzma", lzma_b, "1M"}};
   for (const Uif& u : settings) {
-    Row row;
-    row.name = std::string("UIF ") + u.method + " " + std::to_string(u.level) + ", " + u.block;
-    row.file = folder + "/" + u.method + std::to_string(u.level) + "-" + u.block + ".uif";
+    const std::string file = folder + "/" + u.method + std::to_string(u.level) + "-" + u.block + ".uif";
     bool ok = false;
-    row.seconds = time_of({ctl, "compress", "--method", u.method, "--level", std::to_string(u.level),
-                           "--block-size", u.block, iso, row.file},
-                          log, "/dev/null", &ok);
-    row.load = load_average();
-    row.bytes = ok ? size_of(row.file) : 0;
+    Row row = compressor_row(std::string("UIF ") + u.method + " " + std::to_string(u.level) + ", " + u.block, file,
+                             {ctl, "compress", "--method", u.method, "--level", std::to_string(u.level),
+                              "--block-size", u.block, iso, file},
+                             log, "/dev/null", &ok);
     row.mountable = ok;
-    std::printf("%-22s %8.1f MiB %8.1f s  load %s%s\n", row.name.c_str(), double(row.bytes) / 1048576, row.seconds,
-                row.load.c_str(), ok ? "" : "  FAILED");
-    std::fflush(stdout);
     rows.push_back(row);
   }
 
@@ -254,32 +265,18 @@ int main(int argc, char** argv) {
       std::fprintf(f, "FILE \"chd_input.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n");
       std::fclose(f);
     }
-    Row row;
-    row.name = "chdman createcd";
-    row.file = folder + "/disc.chd";
+    const std::string chd = folder + "/disc.chd";
     bool ok = false;
-    row.seconds = time_of({"chdman", "createcd", "-i", cue, "-o", row.file, "-f"}, log, "/dev/null", &ok);
-    row.load = load_average();
-    row.bytes = ok ? size_of(row.file) : 0;
-    std::printf("%-22s %8.1f MiB %8.1f s  load %s%s\n", row.name.c_str(), double(row.bytes) / 1048576, row.seconds,
-                row.load.c_str(), ok ? "" : "  FAILED");
-    std::fflush(stdout);
-    rows.push_back(row);
-    ::unlink(row.file.c_str());
+    rows.push_back(compressor_row("chdman createcd", chd, {"chdman", "createcd", "-i", cue, "-o", chd, "-f"}, log,
+                                  "/dev/null", &ok));
+    ::unlink(chd.c_str());
   }
   {
-    Row row;
-    row.name = "xz -T0 -6, 256K blocks";
-    row.file = folder + "/disc.iso.xz";
+    const std::string xz = folder + "/disc.iso.xz";
     bool ok = false;
-    row.seconds = time_of({"xz", "-T0", "-6", "--block-size=262144", "-c", iso}, log, row.file, &ok);
-    row.load = load_average();
-    row.bytes = ok ? size_of(row.file) : 0;
-    std::printf("%-22s %8.1f MiB %8.1f s  load %s%s\n", row.name.c_str(), double(row.bytes) / 1048576, row.seconds,
-                row.load.c_str(), ok ? "" : "  FAILED");
-    std::fflush(stdout);
-    rows.push_back(row);
-    ::unlink(row.file.c_str());
+    rows.push_back(compressor_row("xz -T0 -6, 256K blocks", xz, {"xz", "-T0", "-6", "--block-size=262144", "-c", iso},
+                                  log, xz, &ok));
+    ::unlink(xz.c_str());
   }
 
   // Random reads of every mountable file.
