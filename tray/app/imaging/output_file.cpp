@@ -1,13 +1,20 @@
 #include "tray/app/imaging/output_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <vector>
+
+#include "tray/imagelib/file/emptied_file.h"
 
 namespace corv::app {
 
 bool OutputFile::create(const std::string& path) {
   close();
   failed_ = false;
-  file_ = std::fopen(path.c_str(), "wb");
+  const int fd = OpenEmptiedFile(path.c_str(), O_WRONLY);
+  file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (file_ == nullptr && fd >= 0) ::close(fd);
   // Images are written in pieces of tens of KiB: a buffer of one 64 KiB
   // piece gathers the small writes (sheet text, NRG chunks) into few calls,
   // and a whole piece goes to the file without being copied into it first.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "shared/fileio/file_operations.h"
+#include "tray/imagelib/file/emptied_file.h"
 #include "tray/imagelib/file/stream_position.h"
 
 namespace corv {
@@ -71,9 +72,13 @@ bool ZellRAWFile::Open(const char* path, const char* mode) {
   const int flags = FlagsForMode(mode);
   if (flags < 0) return false;
   int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  if ((flags & O_TRUNC) != 0) {
+    fd = OpenEmptiedFile(path, flags & O_ACCMODE);
+  } else {
+    do {
+      fd = ::open(path, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
