@@ -102,6 +102,11 @@ StagedOutput::StagedOutput(StagedOutput&& other) noexcept
 bool StagedOutput::reserve() {
   discard();
   direct_ = false;
+  // No name is no file: nothing may be staged in the current folder for it.
+  if (final_.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   std::string target = final_;
   struct stat st {};
   if (::stat(final_.c_str(), &st) == 0) {
