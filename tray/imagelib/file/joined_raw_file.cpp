@@ -39,16 +39,10 @@ void JoinedRawFile::Close() {
 }
 
 int JoinedRawFile::Seek(int64_t offset, int origin) {
-  int64_t base;
-  switch (origin) {
-    case kSeekStart: base = 0; break;
-    case kSeekCurrent: base = position_; break;
-    case kSeekEnd: base = int64_t(size_); break;
-    default: return 1;
-  }
-  if (!IsOpen()) return 0;
-  OffsetPosition(base, offset, &position_);
-  return 0;
+  int64_t position = position_;
+  const int result = SeekStream(offset, origin, size_, &position);
+  if (IsOpen()) position_ = position;  // a closed stream stays at 0
+  return result;
 }
 
 std::size_t JoinedRawFile::Read(void* buffer, std::size_t element_size, std::size_t count) {

@@ -15,12 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace corv {
+#include "tray/imagelib/file/stream_position.h"
 
-// Origins of Seek, shared by every stream of the image library.
-inline constexpr int kSeekStart = 0;
-inline constexpr int kSeekCurrent = 1;
-inline constexpr int kSeekEnd = 2;
+namespace corv {
 
 // Size of the text buffer of PrintV [bytes]; longer texts are cut.
 inline constexpr std::size_t kPrintBufferSize = 256 * 1024;

@@ -72,16 +72,4 @@ std::size_t MappedWrite(ZellRAWFile& file, const SectorMapping& map, uint64_t po
   return done;
 }
 
-int SeekStream(int64_t offset, int origin, uint64_t end, int64_t* position) {
-  int64_t base;
-  switch (origin) {
-    case kSeekStart: base = 0; break;
-    case kSeekCurrent: base = *position; break;
-    case kSeekEnd: base = int64_t(end); break;
-    default: return 1;
-  }
-  OffsetPosition(base, offset, position);  // an invalid target leaves the position unchanged
-  return 0;
-}
-
 }  // namespace corv

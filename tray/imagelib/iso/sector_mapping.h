@@ -40,9 +40,5 @@ std::size_t MappedRead(ZellRAWFile& file, const SectorMapping& map, uint64_t end
 std::size_t MappedWrite(ZellRAWFile& file, const SectorMapping& map, uint64_t position, const uint8_t* in,
                         std::size_t n, uint64_t* file_end);
 
-// Seek rule of the sector streams: origin 0 absolute, 1 from `position`, 2
-// from `end`. Returns 1 for an unknown origin (position unchanged). A
-// negative target leaves the position unchanged.
-int SeekStream(int64_t offset, int origin, uint64_t end, int64_t* position);
 
 }  // namespace corv
