@@ -36,8 +36,8 @@ class TZellISOCompressForm::WorkerCalls final : public app::CompressUi {
   app::CompressInputs read_inputs() override {
     return call_on_main_thread(&form_, [this] {
       app::CompressInputs inputs;
-      inputs.source = utf8(form_.source_edit_->text());
-      inputs.target = utf8(form_.target_edit_->currentText());
+      inputs.source = utf8(form_.source_.edit->text());
+      inputs.target = utf8(form_.target_.edit->currentText());
       inputs.protect = form_.password_box_->isChecked();
       if (inputs.protect) inputs.password = utf8(form_.password_edit_->text());
       inputs.codec = form_.codec_;
@@ -57,14 +57,8 @@ TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : ToolWindow(parent)
   setObjectName("TZellISOCompressForm");
   setWindowTitle(qtext(kCompressDialogCaption));
 
-  const SourceGroup source = make_source_group(this);
-  source_group_ = source.group;
-  source_edit_ = source.edit;
-  source_button_ = source.button;
-  const OutputGroup target = make_output_group(this);
-  target_group_ = target.group;
-  target_edit_ = target.edit;
-  target_button_ = target.button;
+  source_ = make_source_group(this);
+  target_ = make_output_group(this);
 
   password_group_ = new QGroupBox(this);
   password_group_->setObjectName("GroupBox1");
@@ -94,21 +88,21 @@ TZellISOCompressForm::TZellISOCompressForm(QWidget* parent) : ToolWindow(parent)
   QHBoxLayout* buttons = make_run_controls(qtext(kCompressButton));
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(source_group_);
-  layout->addWidget(target_group_);
+  layout->addWidget(source_.group);
+  layout->addWidget(target_.group);
   layout->addWidget(password_group_);
   layout->addWidget(advanced_);
   layout->addWidget(gauge());
   layout->addLayout(buttons);
   setMinimumWidth(460);
 
-  connect(source_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_action_button);
-  connect(target_edit_, &QComboBox::editTextChanged, this, &TZellISOCompressForm::update_action_button);
+  connect(source_.edit, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_action_button);
+  connect(target_.edit, &QComboBox::editTextChanged, this, &TZellISOCompressForm::update_action_button);
   connect(password_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_action_button);
   connect(confirm_edit_, &QLineEdit::textChanged, this, &TZellISOCompressForm::update_action_button);
   connect(password_box_, &QCheckBox::clicked, this, &TZellISOCompressForm::apply_password_box);
-  connect(source_button_, &QToolButton::clicked, this, &TZellISOCompressForm::choose_source);
-  connect(target_button_, &QToolButton::clicked, this, &TZellISOCompressForm::choose_target);
+  connect(source_.button, &QToolButton::clicked, this, &TZellISOCompressForm::choose_source);
+  connect(target_.button, &QToolButton::clicked, this, &TZellISOCompressForm::choose_target);
   connect(action_button(), &QPushButton::clicked, this, &TZellISOCompressForm::start_compress);
 
   calls_ = std::make_unique<WorkerCalls>(*this);
@@ -128,33 +122,33 @@ void TZellISOCompressForm::update_action_button() {
   if (running()) return;
   const bool passwords = !password_box_->isChecked() ||
                          (!password_edit_->text().isEmpty() && !confirm_edit_->text().isEmpty());
-  action_button()->setEnabled(!source_edit_->text().isEmpty() && !target_edit_->currentText().isEmpty() &&
+  action_button()->setEnabled(!source_.edit->text().isEmpty() && !target_.edit->currentText().isEmpty() &&
                                passwords);
 }
 
 void TZellISOCompressForm::choose_source() {
   const std::optional<QString> chosen = prompts().open_file(this, qtext(kCompressOpenTitle),
-                                                            qt_file_filter(kCompressOpenFilter), source_edit_->text());
+                                                            qt_file_filter(kCompressOpenFilter), source_.edit->text());
   if (!chosen) return;
-  source_edit_->setText(*chosen);
-  target_edit_->setEditText(qtext(app::proposed_uif_target(utf8(*chosen))));
+  source_.edit->setText(*chosen);
+  target_.edit->setEditText(qtext(app::proposed_uif_target(utf8(*chosen))));
   update_action_button();
 }
 
 void TZellISOCompressForm::choose_target() {
   const std::optional<QString> chosen =
-      prompts().save_file(this, QString(), qt_file_filter(kCompressSaveFilter), target_edit_->currentText());
+      prompts().save_file(this, QString(), qt_file_filter(kCompressSaveFilter), target_.edit->currentText());
   if (!chosen) return;
   QString path = *chosen;
   // The save dialog's default extension, for a name typed without one.
   if (!path.section('/', -1).contains('.')) path += "." + qtext(kCompressSaveExtension);
-  target_edit_->setEditText(path);
+  target_.edit->setEditText(path);
   update_action_button();
 }
 
 void TZellISOCompressForm::set_inputs_enabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{source_group_, target_group_, source_button_, source_edit_,
-                                                    target_button_, target_edit_, password_box_, advanced_})
+  for (QWidget* w : std::initializer_list<QWidget*>{source_.group, target_.group, source_.button, source_.edit,
+                                                    target_.button, target_.edit, password_box_, advanced_})
     w->setEnabled(enabled);
   if (enabled) {
     apply_password_box();

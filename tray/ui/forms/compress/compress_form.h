@@ -10,14 +10,13 @@
 #include <memory>
 
 #include "tray/app/workers/compress_worker.h"
+#include "tray/ui/forms/common/file_groups.h"
 #include "tray/ui/forms/common/tool_window.h"
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QToolButton;
 
 namespace corv::ui {
 
@@ -42,12 +41,8 @@ class TZellISOCompressForm final : public ToolWindow {
   void choose_target();
   void start_compress();
 
-  QGroupBox* source_group_;
-  QLineEdit* source_edit_;
-  QToolButton* source_button_;
-  QGroupBox* target_group_;
-  QComboBox* target_edit_;
-  QToolButton* target_button_;
+  SourceGroup source_;
+  OutputGroup target_;
   QGroupBox* password_group_;
   QCheckBox* password_box_;
   QLabel* password_label_;

@@ -32,7 +32,7 @@ class TZellISODecompressForm::WorkerCalls final : public app::DecompressUi {
 
   app::DecompressInputs read_inputs() override {
     return call_on_main_thread(&form_, [this] {
-      return app::DecompressInputs{utf8(form_.source_edit_->text()), utf8(form_.target_edit_->currentText())};
+      return app::DecompressInputs{utf8(form_.source_.edit->text()), utf8(form_.target_.edit->currentText())};
     });
   }
 
@@ -56,14 +56,8 @@ TZellISODecompressForm::TZellISODecompressForm(QWidget* parent) : ToolWindow(par
   setObjectName("TZellISODecompressForm");
   setWindowTitle(qtext(kDecompressDialogCaption));
 
-  const SourceGroup source = make_source_group(this);
-  source_group_ = source.group;
-  source_edit_ = source.edit;
-  source_button_ = source.button;
-  const OutputGroup target = make_output_group(this);
-  target_group_ = target.group;
-  target_edit_ = target.edit;
-  target_button_ = target.button;
+  source_ = make_source_group(this);
+  target_ = make_output_group(this);
 
   warning_ = new QLabel(qtext(kDecompressWarning), this);
   warning_->setObjectName("Label1");
@@ -73,17 +67,17 @@ TZellISODecompressForm::TZellISODecompressForm(QWidget* parent) : ToolWindow(par
   action_button()->setEnabled(false);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(source_group_);
-  layout->addWidget(target_group_);
+  layout->addWidget(source_.group);
+  layout->addWidget(target_.group);
   layout->addWidget(warning_);
   layout->addWidget(gauge());
   layout->addLayout(buttons);
   setMinimumWidth(460);
 
-  connect(source_edit_, &QLineEdit::textChanged, this, &TZellISODecompressForm::update_action_button);
-  connect(target_edit_, &QComboBox::editTextChanged, this, &TZellISODecompressForm::update_action_button);
-  connect(source_button_, &QToolButton::clicked, this, &TZellISODecompressForm::choose_source);
-  connect(target_button_, &QToolButton::clicked, this, &TZellISODecompressForm::choose_target);
+  connect(source_.edit, &QLineEdit::textChanged, this, &TZellISODecompressForm::update_action_button);
+  connect(target_.edit, &QComboBox::editTextChanged, this, &TZellISODecompressForm::update_action_button);
+  connect(source_.button, &QToolButton::clicked, this, &TZellISODecompressForm::choose_source);
+  connect(target_.button, &QToolButton::clicked, this, &TZellISODecompressForm::choose_target);
   connect(action_button(), &QPushButton::clicked, this, &TZellISODecompressForm::start_decompress);
   calls_ = std::make_unique<WorkerCalls>(*this);
 }
@@ -92,30 +86,30 @@ TZellISODecompressForm::~TZellISODecompressForm() { cancel_and_wait(); }
 
 void TZellISODecompressForm::update_action_button() {
   if (running()) return;
-  action_button()->setEnabled(!source_edit_->text().isEmpty() && !target_edit_->currentText().isEmpty());
+  action_button()->setEnabled(!source_.edit->text().isEmpty() && !target_.edit->currentText().isEmpty());
 }
 
 void TZellISODecompressForm::choose_source() {
   const std::optional<QString> chosen =
       prompts().open_file(this, qtext(decompress_form_texts::kOpenTitle), qt_file_filter(kDecompressOpenFilter),
-                          source_edit_->text());
+                          source_.edit->text());
   if (!chosen) return;
-  source_edit_->setText(*chosen);
-  target_edit_->setEditText(qtext(app::proposed_decompress_output(utf8(*chosen))));
+  source_.edit->setText(*chosen);
+  target_.edit->setEditText(qtext(app::proposed_decompress_output(utf8(*chosen))));
   update_action_button();
 }
 
 void TZellISODecompressForm::choose_target() {
   const std::optional<QString> chosen =
-      prompts().save_file(this, QString(), qt_file_filter(kDecompressSaveFilter), target_edit_->currentText());
+      prompts().save_file(this, QString(), qt_file_filter(kDecompressSaveFilter), target_.edit->currentText());
   if (!chosen) return;
-  target_edit_->setEditText(*chosen);
+  target_.edit->setEditText(*chosen);
   update_action_button();
 }
 
 void TZellISODecompressForm::set_inputs_enabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{source_group_, target_group_, source_button_, source_edit_,
-                                                    target_button_, target_edit_})
+  for (QWidget* w : std::initializer_list<QWidget*>{source_.group, target_.group, source_.button, source_.edit,
+                                                    target_.button, target_.edit})
     w->setEnabled(enabled);
 }
 

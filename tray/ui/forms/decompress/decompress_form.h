@@ -11,13 +11,10 @@
 #include <memory>
 
 #include "tray/app/workers/decompress_worker.h"
+#include "tray/ui/forms/common/file_groups.h"
 #include "tray/ui/forms/common/tool_window.h"
 
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QToolButton;
 
 namespace corv::ui {
 
@@ -39,12 +36,8 @@ class TZellISODecompressForm final : public ToolWindow {
   void choose_target();
   void start_decompress();
 
-  QGroupBox* source_group_;
-  QLineEdit* source_edit_;
-  QToolButton* source_button_;
-  QGroupBox* target_group_;
-  QComboBox* target_edit_;
-  QToolButton* target_button_;
+  SourceGroup source_;
+  OutputGroup target_;
   QLabel* warning_;
 
   std::unique_ptr<WorkerCalls> calls_;
