@@ -11,7 +11,7 @@
 namespace corv::fuzz {
 
 void walk_image_file(const std::string& path, TrackTableBuilder build) {
-  if (const auto request = build(path.c_str())) {
+  if (const auto request = build != nullptr ? build(path.c_str()) : std::nullopt) {
     // The builders' output goes to the driver as it stands: it must pass the
     // driver's own record checks.
     MountRequestView view;

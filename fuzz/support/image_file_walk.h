@@ -12,6 +12,7 @@ namespace corv::fuzz {
 
 using TrackTableBuilder = std::optional<std::vector<uint8_t>> (*)(const char* path);
 
+// `build` null: a format without a track table (DMG, DAA), only opened and read.
 void walk_image_file(const std::string& path, TrackTableBuilder build);
 
 // A data file of `sectors` 2352-byte sectors at `path` (made once per

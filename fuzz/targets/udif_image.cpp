@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "fuzz/support/image_file_walk.h"
 #include "fuzz/support/scratch_folder.h"
 #include "shared/udif/udif_image.h"
 #include "shared/uif/byte_source.h"
-#include "tray/imagelib/opener/create_image_file.h"
 
 namespace {
 
@@ -40,13 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     image.Close();
   }
 
+  // The same bytes as a file, through the classifying opener.
   static const std::string path = corv::fuzz::scratch_file("disk.dmg");
-  if (!corv::fuzz::write_whole_file(path, data, size)) return 0;
-  std::unique_ptr<corv::ZellFile> file(corv::CreateImageFile(path.c_str(), 0));
-  if (!file || !file->Open(path.c_str(), "rb")) return 0;
-  std::vector<uint8_t> buffer(16 * 1024);
-  (void)file->Read(buffer.data(), buffer.size());
-  (void)file->Seek(-4096, 2);
-  (void)file->Read(buffer.data(), buffer.size());
+  if (corv::fuzz::write_whole_file(path, data, size)) corv::fuzz::walk_image_file(path, nullptr);
   return 0;
 }
