@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/corvadelctl/ctl_fixture.h"
@@ -50,11 +51,12 @@ TEST_F(MakeImageInterruptTest, CtrlCLeavesNoOutputAndExits130) {
         for (const std::string& name : expected) ASSERT_TRUE(corv::testing::write_file(out + "/" + name, old_contents));
       }
       // Progress comes as one line every tenth of the disc; room for the first
-      // few: the run blocks on a later one, part of the way through the disc,
+      // four: the run blocks on a later one, part of the way through the disc,
       // until the signal has been sent.
+      const std::size_t four_lines = 4 * std::string_view("Making the image ... (10%)\n").size();
       const PipedRun run = run_interrupted(
           {"--runtime-dir", runtime_, "--state-dir", state_, "make-image", "1", output, "--format", format}, scratch_,
-          4, InterruptPoint{out, 64 * 1024}, std::chrono::seconds(120));
+          four_lines, InterruptPoint{out, 64 * 1024}, std::chrono::seconds(120));
       ASSERT_TRUE(run.interrupted) << "the run ended or stalled before the interrupt point, exit " << run.exit_code
                                    << "\n" << run.err;
       EXPECT_EQ(run.exit_code, 130) << run.err;

@@ -168,6 +168,10 @@ TEST_F(VirtualDriveImagesTest, IsoDiscAsIsoAndBin) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "Successfully made CD/DVD iamge.\n");
   EXPECT_EQ(read_file(dir_.file("ctl.iso")), source);
+  // Progress on a pipe: a worded line a tenth, from the start to the end.
+  EXPECT_EQ(result.err.rfind("Making the image ... (0%)\n", 0), 0u) << result.err;
+  EXPECT_TRUE(result.err.ends_with("Making the image ... (100%)\n")) << result.err;
+  EXPECT_EQ(result.err.find("\n\n"), std::string::npos) << result.err;
 
   // As UIF: a single data track is a plain stream, here protected.
   ASSERT_TRUE(write_file(dir_.file("pw.txt"), bytes_of("s3cret disc\n")));

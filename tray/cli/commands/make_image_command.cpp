@@ -11,8 +11,10 @@
 #include "tray/app/device/started_layer.h"
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/read_results.h"
+#include "tray/app/workers/worker_texts.h"
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
+#include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/cli/image_commands/terminal_run.h"
 #include "tray/cli/terminal_password.h"
 
@@ -104,6 +106,7 @@ int run(CliContext& context, const Arguments& args) {
     display.maximum = u.maximum;
     display.position = u.position;
     display.percent = u.maximum == 0 ? 0 : int(u.position * 100 / u.maximum);
+    display.caption = app::worker_texts::with_percent(image_texts::kMakeImageProgressFormat, display.percent);
     progress.show(display);
   });
   image_run.transfer_size = drive->value;

@@ -20,5 +20,8 @@ inline constexpr std::string_view kNoTerminalForQuestion =
 inline constexpr std::string_view kVerifySucceeded = "The UIF image is intact.";
 inline constexpr std::string_view kNoTrackTable = "No track table can be built from this image.";
 inline constexpr std::string_view kNotAnImage = "The file cannot be read as an image of this class.";
+// make-image's progress line: the windows show a bare gauge under their
+// title, a terminal needs words beside it.
+inline constexpr std::string_view kMakeImageProgressFormat = "Making the image ... (%d%%)";
 
 }  // namespace corv::cli::image_texts
