@@ -4,6 +4,7 @@
 // the daemon.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -537,6 +538,47 @@ TEST_F(ImageToolsTest, CompressNamesTheSourceAndWhyItCannotBeRead) {
     EXPECT_EQ(run.err, str(wt::kCantOpenSource) + "\n" + c.reason + "\n");
     EXPECT_EQ(work_files(), std::vector<std::string>{});
   }
+}
+
+// An output that cannot be created is named with the reason, after the
+// system's own message: a missing folder as such, refused access as refused
+// writing (only as a user other than root, whom nothing refuses).
+TEST_F(ImageToolsTest, OutputsThatCannotBeCreatedSayWhy) {
+  const std::string uif = dir_.file("data.uif");
+  ASSERT_EQ(ctl({"compress", iso(), uif}).exit_code, 0);
+  const std::string missing = out("missing");
+  const std::string locked = out("locked");
+  std::filesystem::create_directory(locked);
+  ::chmod(locked.c_str(), 0500);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message, reason;
+  };
+  std::vector<Case> cases = {
+      {{"compress", iso(), missing + "/x.uif"},
+       str(wt::kCantCreateTargetCompress),
+       "The folder '" + missing + "' that is to hold '" + missing + "/x.uif' does not exist."},
+      {{"compress", iso(), ""}, str(wt::kCantCreateTargetCompress), "No output file is named."},
+      {{"decompress", uif, missing + "/"},
+       str(wt::kCantCreateTargetDecompress),
+       "The folder '" + missing + "' that is to hold '" + missing + "/data.iso' does not exist."},
+  };
+  if (::geteuid() != 0) {
+    cases.push_back({{"compress", iso(), locked + "/x.uif"},
+                     str(wt::kCantCreateTargetCompress),
+                     "'" + locked + "/x.uif' cannot be written: permission denied."});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " to '" + c.args[2] + "'");
+    const RunResult run = ctl(c.args);
+    EXPECT_EQ(run.exit_code, 1);
+    const std::vector<std::string> lines = lines_of(run.err);
+    ASSERT_GE(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[lines.size() - 2], c.message) << run.err;
+    EXPECT_EQ(lines.back(), c.reason) << run.err;
+  }
+  ::chmod(locked.c_str(), 0700);
+  EXPECT_EQ(work_files(), std::vector<std::string>{"locked"});
 }
 
 TEST_F(ImageToolsTest, ExistingOutputsAreKeptWithoutATerminalToAsk) {

@@ -426,6 +426,8 @@ TEST_F(VirtualDriveImagesTest, UnreadableSectorsAreZerosAndFailuresHaveTheirText
   // An output that cannot be created; a drive without a disc.
   std::unique_ptr<app::ImageRun> run = make(drive_->handle, true, app::ImageFormat::kIso, dir_.file("missing/out.iso"));
   EXPECT_EQ(run->read_result(), uint32_t(app::kReadResultCannotCreate));
+  EXPECT_EQ(run->detail, "The folder '" + dir_.file("missing") + "' that is to hold '" + dir_.file("missing/out.iso") +
+                             "' does not exist.");
   // No name: refused before the disc is read (no progress at all), rather
   // than a whole image written under a temporary name in the current folder.
   int progress_updates = 0;
@@ -434,6 +436,7 @@ TEST_F(VirtualDriveImagesTest, UnreadableSectorsAreZerosAndFailuresHaveTheirText
   app::make_image(unnamed);
   EXPECT_EQ(unnamed.read_result(), uint32_t(app::kReadResultCannotCreate));
   EXPECT_EQ(progress_updates, 0);
+  EXPECT_EQ(unnamed.detail, "No output file is named.");
   ASSERT_EQ(ctl({"unmount", "1"}).exit_code, 0);
   ASSERT_TRUE(list_becomes({"1\tD:\tNo Media"}));
   const RunResult empty = ctl({"make-image", "1", dir_.file("none.iso"), "--format", "iso"});

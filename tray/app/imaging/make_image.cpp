@@ -60,7 +60,7 @@ void make_image(ImageRun& run) {
   for (const std::string& output : outputs) {
     staged.emplace_back(output);
     if (!staged.back().reserve()) {
-      run.detail = file_error_reason(output, errno);
+      run.detail = unwritable_file_reason(output, errno);
       return run.set_read_result(kReadResultCannotCreate);
     }
   }
@@ -77,7 +77,7 @@ void make_image(ImageRun& run) {
   if (!succeeded && !keep_cancelled) return;  // the staged files go with `staged`
   for (StagedOutput& s : staged) {
     if (!s.commit()) {
-      run.detail = file_error_reason(s.final_path(), errno);
+      run.detail = unwritable_file_reason(s.final_path(), errno);
       // A cancelled run's result stays what it was; a finished one failed.
       if (succeeded) run.set_read_result(kReadResultCannotCreate);
       return;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "tray/app/reasons/line_escape.h"
 
@@ -20,6 +21,20 @@ std::string file_error_reason(const std::string& path, int error) {
     case EACCES:
     case EPERM: return quoted_path(path) + " cannot be read: permission denied.";
     default: return quoted_path(path) + ": " + std::strerror(error) + ".";
+  }
+}
+
+std::string unwritable_file_reason(const std::string& path, int error) {
+  if (path.empty()) return "No output file is named.";
+  switch (error) {
+    case ENOENT: {
+      const std::string folder = std::filesystem::path(path).parent_path().string();
+      return "The folder " + quoted_path(folder.empty() ? "." : folder) + " that is to hold " + quoted_path(path) +
+             " does not exist.";
+    }
+    case EACCES:
+    case EPERM: return quoted_path(path) + " cannot be written: permission denied.";
+    default: return file_error_reason(path, error);
   }
 }
 

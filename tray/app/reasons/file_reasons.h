@@ -18,6 +18,10 @@ std::string not_a_disc_image_reason(const std::string& path);
 // The line for an error number met on `path` ("'PATH': <what errno says>").
 std::string file_error_reason(const std::string& path, int error);
 
+// The same for an output that cannot be created or written: a missing folder
+// is named as such, and refused access is refused writing.
+std::string unwritable_file_reason(const std::string& path, int error);
+
 // `path` quoted for a message: control characters and bytes that are not
 // UTF-8 are escaped (see escape_for_line), so the message stays one line.
 std::string quoted_path(const std::string& path);

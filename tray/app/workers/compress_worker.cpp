@@ -84,7 +84,7 @@ int32_t CompressWorker::compress(const CompressInputs& inputs) {
   StagedOutput staged(inputs.target);
   ZellFile target;
   if (!staged.reserve() || !target.Create(staged.temporary_path().c_str())) {
-    detail_ = file_error_reason(inputs.target, errno);
+    detail_ = unwritable_file_reason(inputs.target, errno);
     return kCompressCantCreateTarget;
   }
 
@@ -112,14 +112,14 @@ int32_t CompressWorker::compress(const CompressInputs& inputs) {
   target.Close();
   // The writer ran: what it left behind is incomplete unless it succeeded,
   // and is then discarded with the staged output.
-  if (options.result == kUifWriteTargetFailed) detail_ = file_error_reason(inputs.target, write_error);
+  if (options.result == kUifWriteTargetFailed) detail_ = unwritable_file_reason(inputs.target, write_error);
   if (options.result == kUifWriteSourceFailed) {
     detail_ = reader_failure.empty() ? worker_texts::source_read_stopped(inputs.source)
                                      : worker_texts::source_read_stopped(inputs.source, reader_failure);
   }
   if (options.result != kUifWriteOk) return options.result;
   if (!staged.commit()) {
-    detail_ = file_error_reason(inputs.target, errno);
+    detail_ = unwritable_file_reason(inputs.target, errno);
     return kUifWriteTargetFailed;
   }
   return kUifWriteOk;

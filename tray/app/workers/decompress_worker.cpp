@@ -132,7 +132,7 @@ bool DecompressWorker::write_outputs(ZellUIFFile& reader, const std::string& out
   const auto create = [&](const std::string& path, ZellFile* file) {
     staged.emplace_back(path);
     if (staged.back().reserve() && file->Create(staged.back().temporary_path().c_str())) return true;
-    detail_ = file_error_reason(path, errno);
+    detail_ = unwritable_file_reason(path, errno);
     return false;
   };
   for (const DescriptorFile& descriptor : outputs->descriptors) {
@@ -145,7 +145,7 @@ bool DecompressWorker::write_outputs(ZellUIFFile& reader, const std::string& out
     const int error = errno;
     file.Close();
     if (!written) {
-      detail_ = file_error_reason(descriptor.path, error);
+      detail_ = unwritable_file_reason(descriptor.path, error);
       fields_.result.store(kDecompressCopyFailed);
       return false;
     }
@@ -160,7 +160,7 @@ bool DecompressWorker::write_outputs(ZellUIFFile& reader, const std::string& out
   if (fields_.result.load() != 0 || fields_.cancel_requested()) return false;
   for (StagedOutput& output : staged) {
     if (!output.commit()) {
-      detail_ = file_error_reason(output.final_path(), errno);
+      detail_ = unwritable_file_reason(output.final_path(), errno);
       fields_.result.store(kDecompressCopyFailed);
       return false;
     }
