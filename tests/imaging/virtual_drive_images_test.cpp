@@ -182,6 +182,24 @@ TEST_F(VirtualDriveImagesTest, IsoDiscAsIsoAndBin) {
       ctl({"decompress", "--password-file", dir_.file("pw.txt"), dir_.file("disc.uif"), dir_.file("back")});
   ASSERT_EQ(back.exit_code, 0) << back.err;
   EXPECT_EQ(read_file(dir_.file("back.iso")), source);
+
+  // Passwords that cannot protect the image are refused before the disc is
+  // read, as compress refuses them: nothing is written.
+  ASSERT_TRUE(write_file(dir_.file("empty.txt"), bytes_of("\n")));
+  ASSERT_TRUE(write_file(dir_.file("long.txt"), bytes_of(std::string(32, 'x') + "\n")));
+  struct Refused {
+    std::string file, text;
+  };
+  for (const Refused& r : {Refused{dir_.file("empty.txt"), "The password is empty."},
+                           Refused{dir_.file("long.txt"), "The password is longer than 31 characters."},
+                           Refused{dir_.file("absent.txt"), "The password file cannot be read."}}) {
+    SCOPED_TRACE(r.file);
+    const RunResult refused =
+        ctl({"make-image", "1", dir_.file("refused.uif"), "--format", "uif", "--password-file", r.file});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, r.text + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("refused.uif")));
+  }
 }
 
 // Reads sent ahead on a virtual drive's connection: answered in the order

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "shared/crypto/secure_clear.h"
+#include "tray/app/workers/worker_texts.h"
+#include "tray/cli/image_commands/image_command_texts.h"
 
 namespace corv::cli {
 namespace {
@@ -97,6 +99,12 @@ std::optional<std::string> read_password_file(const std::string& path) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+std::optional<std::string_view> password_problem(const std::string& password) {
+  if (password.empty()) return image_texts::kPasswordEmpty;
+  if (password.size() > app::worker_texts::kCompressPasswordMaxLength) return image_texts::kPasswordTooLong;
+  return std::nullopt;
 }
 
 }  // namespace corv::cli

@@ -17,4 +17,9 @@ std::optional<std::string> read_password_from_terminal(std::string_view prompt);
 // when the file cannot be read.
 std::optional<std::string> read_password_file(const std::string& path);
 
+// Why `password` cannot protect an image: it is empty, or longer than the 31
+// characters an image keeps (the rest would be dropped without a word).
+// Nothing when it can.
+std::optional<std::string_view> password_problem(const std::string& password);
+
 }  // namespace corv::cli

@@ -11,6 +11,7 @@
 #include "tray/app/device/started_layer.h"
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/read_results.h"
+#include "tray/app/terminal_texts.h"
 #include "tray/app/workers/worker_texts.h"
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
@@ -119,7 +120,14 @@ int run(CliContext& context, const Arguments& args) {
   if (a.password_file) {
     std::optional<std::string> password = read_password_file(*a.password_file);
     if (!password) {
-      context.error("cannot read the password file");
+      context.error(app::terminal_texts::kPasswordFileUnreadable);
+      return kExitFailure;
+    }
+    // Refused as compress refuses it, before the disc is read: an empty
+    // password protects nothing, and a longer one would be cut short.
+    if (const std::optional<std::string_view> problem = password_problem(*password)) {
+      if (!password->empty()) secure_clear(password->data(), password->size());
+      context.error(*problem);
       return kExitFailure;
     }
     image_run.password = std::move(*password);

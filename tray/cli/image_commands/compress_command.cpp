@@ -67,10 +67,7 @@ std::optional<std::string> gather_password(const ParsedArguments& args) {
       return std::nullopt;
     }
   }
-  std::optional<std::string_view> problem;
-  if (password->empty()) problem = image_texts::kPasswordEmpty;
-  if (password->size() > app::worker_texts::kCompressPasswordMaxLength) problem = image_texts::kPasswordTooLong;
-  if (problem) {
+  if (const std::optional<std::string_view> problem = password_problem(*password)) {
     if (!password->empty()) secure_clear(password->data(), password->size());
     print_line(stderr, *problem);
     return std::nullopt;
