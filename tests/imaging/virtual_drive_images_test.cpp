@@ -172,6 +172,17 @@ TEST_F(VirtualDriveImagesTest, IsoDiscAsIsoAndBin) {
   EXPECT_EQ(result.err.rfind("Making the image ... (0%)\n", 0), 0u) << result.err;
   EXPECT_TRUE(result.err.ends_with("Making the image ... (100%)\n")) << result.err;
   EXPECT_EQ(result.err.find("\n\n"), std::string::npos) << result.err;
+  // By the drive's letter, and by its identifier in hexadecimal, as the
+  // other commands take a drive.
+  for (const char* name : {"d:", "0x1"}) {
+    SCOPED_TRACE(name);
+    const RunResult named = ctl({"make-image", name, dir_.file("named.iso"), "--format", "iso"});
+    EXPECT_EQ(named.exit_code, 0) << named.err;
+    EXPECT_EQ(read_file(dir_.file("named.iso")), source);
+  }
+  const RunResult no_letter = ctl({"make-image", "Q:", dir_.file("q.iso"), "--format", "iso"});
+  EXPECT_EQ(no_letter.exit_code, 1);
+  EXPECT_NE(no_letter.err.find("Q:"), std::string::npos) << no_letter.err;
 
   // As UIF: a single data track is a plain stream, here protected.
   ASSERT_TRUE(write_file(dir_.file("pw.txt"), bytes_of("s3cret disc\n")));

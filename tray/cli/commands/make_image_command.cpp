@@ -15,6 +15,7 @@
 #include "tray/app/workers/worker_texts.h"
 #include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
+#include "tray/cli/drive_argument.h"
 #include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/cli/image_commands/terminal_run.h"
 #include "tray/cli/terminal_password.h"
@@ -91,7 +92,19 @@ int run(CliContext& context, const Arguments& args) {
     app::DeviceLayer& layer;
     ~ReleaseOnExit() { layer.release(); }
   } release{layer};
-  const std::optional<app::CDC_CDROM_INFO> drive = app::find_drive(layer.drive_list(), a.source);
+  // A virtual drive may be named as the other commands name it: by its letter,
+  // or its identifier in hexadecimal; the device list knows it by its decimal
+  // identifier.
+  std::string source = a.source;
+  if (is_drive_letter_argument(source)) {
+    int status = kExitFailure;
+    const std::optional<uint32_t> id = context.drive(kSynopsis, source, &status);
+    if (!id) return status;
+    source = std::to_string(*id);
+  } else if (const std::optional<uint32_t> id = parse_drive_argument(source)) {
+    source = std::to_string(*id);
+  }
+  const std::optional<app::CDC_CDROM_INFO> drive = app::find_drive(layer.drive_list(), source);
   if (!drive) {
     context.error("no drive " + a.source + " (see corvadelctl devices)");
     return kExitFailure;
@@ -166,7 +179,7 @@ const CommandRegistration kRegistration({
     "make an image of the disc in a CD/DVD drive",
     "Copies the disc in SOURCE into OUTPUT. SOURCE is a drive as devices lists it:\n"
     "a device path such as /dev/sr0, or a virtual drive's identifier as list\n"
-    "prints it. Formats: iso (the user data of the disc, or of one session),\n"
+    "prints it or its letter (\"E:\"). Formats: iso (the user data of the disc, or of one session),\n"
     "bin (raw sectors and a cue sheet beside OUTPUT with the extension .cue),\n"
     "nrg, uif (optionally protected by the password in --password-file), and\n"
     "boot (the El Torito boot image alone). --session N chooses track N of a\n"
