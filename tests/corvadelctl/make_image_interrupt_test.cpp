@@ -55,7 +55,7 @@ TEST_F(MakeImageInterruptTest, CtrlCLeavesNoOutputAndExits130) {
       // until the signal has been sent.
       const std::size_t four_lines = 4 * std::string_view("Making the image ... (10%)\n").size();
       const PipedRun run = run_interrupted(
-          {"--runtime-dir", runtime_, "--state-dir", state_, "make-image", "1", output, "--format", format}, scratch_,
+          {"--runtime-dir", runtime_, "--state-dir", state_, "make-image", "1", output, "--format", format, "--yes"}, scratch_,
           four_lines, InterruptPoint{out, 64 * 1024}, std::chrono::seconds(120));
       ASSERT_TRUE(run.interrupted) << "the run ended or stalled before the interrupt point, exit " << run.exit_code
                                    << "\n" << run.err;

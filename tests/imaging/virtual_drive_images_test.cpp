@@ -25,6 +25,8 @@
 #include "tray/app/device/virtual_drive_device.h"
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/read_results.h"
+#include "tray/app/workers/worker_texts.h"
+#include "tray/cli/image_commands/image_command_texts.h"
 #include "tray/imagelib/opener/create_image_file.h"
 #include "tray/imagelib/rawcd/drive_names.h"
 
@@ -176,13 +178,33 @@ TEST_F(VirtualDriveImagesTest, IsoDiscAsIsoAndBin) {
   // other commands take a drive.
   for (const char* name : {"d:", "0x1"}) {
     SCOPED_TRACE(name);
-    const RunResult named = ctl({"make-image", name, dir_.file("named.iso"), "--format", "iso"});
+    const RunResult named = ctl({"make-image", name, dir_.file("named.iso"), "--format", "iso", "--yes"});
     EXPECT_EQ(named.exit_code, 0) << named.err;
     EXPECT_EQ(read_file(dir_.file("named.iso")), source);
   }
   const RunResult no_letter = ctl({"make-image", "Q:", dir_.file("q.iso"), "--format", "iso"});
   EXPECT_EQ(no_letter.exit_code, 1);
   EXPECT_NE(no_letter.err.find("Q:"), std::string::npos) << no_letter.err;
+
+  // An existing output is replaced only when the user says so: without a
+  // terminal to ask and without --yes nothing is read or changed. For BIN the
+  // sheet beside it is asked about too.
+  const std::vector<uint8_t> precious = bytes_of("precious\n");
+  struct Existing {
+    std::string format, output, existing;
+  };
+  for (const Existing& e : {Existing{"iso", dir_.file("kept.iso"), dir_.file("kept.iso")},
+                            Existing{"bin", dir_.file("kept.bin"), dir_.file("kept.cue")}}) {
+    SCOPED_TRACE(e.existing);
+    ASSERT_TRUE(write_file(e.existing, precious));
+    const RunResult kept = ctl({"make-image", "1", e.output, "--format", e.format});
+    EXPECT_EQ(kept.exit_code, 1);
+    EXPECT_EQ(kept.err, app::worker_texts::overwrite_question(e.existing) +
+                            std::string(cli::image_texts::kNoTerminalForQuestion) + "\ncancelled\n");
+    EXPECT_EQ(read_file(e.existing), precious);
+    EXPECT_EQ(ctl({"make-image", "1", e.output, "--format", e.format, "--yes"}).exit_code, 0);
+    EXPECT_NE(read_file(e.existing), precious);
+  }
 
   // As UIF: a single data track is a plain stream, here protected.
   ASSERT_TRUE(write_file(dir_.file("pw.txt"), bytes_of("s3cret disc\n")));

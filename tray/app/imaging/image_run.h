@@ -80,6 +80,10 @@ void write_uif_image_from_disc(ImageRun& run);
 std::string cue_sheet_path(const std::string& bin_path);
 // The files a run writes: its output, and for BIN/CUE the sheet beside it.
 std::vector<std::string> image_run_outputs(const ImageRun& run);
+// Why the run may not write its outputs: one of them is the image mounted in
+// the drive it reads, or a file that image names (the line make_image puts
+// in the run's detail). Nothing when none is.
+std::optional<std::string> output_clashing_with_mounted_image(ImageRun& run);
 // Whether make_image has a writer for `format` in this build.
 bool image_format_available(ImageFormat format);
 

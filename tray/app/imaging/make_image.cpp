@@ -46,13 +46,19 @@ bool something_written(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::string> output_clashing_with_mounted_image(ImageRun& run) {
+  const std::optional<std::string> mounted = run.drive.layer().mounted_image(run.drive.handle());
+  if (!mounted) return std::nullopt;
+  const std::optional<std::string> clash =
+      output_clashing_with_input(image_run_outputs(run), files_read_from(*mounted));
+  if (!clash) return std::nullopt;
+  return worker_texts::output_is_mounted_image(*clash);
+}
+
 void make_image(ImageRun& run) {
-  if (const std::optional<std::string> mounted = run.drive.layer().mounted_image(run.drive.handle())) {
-    if (const std::optional<std::string> clash =
-            output_clashing_with_input(image_run_outputs(run), files_read_from(*mounted))) {
-      run.detail = worker_texts::output_is_mounted_image(*clash);
-      return run.set_read_result(kReadResultCannotCreate);
-    }
+  if (std::optional<std::string> clash = output_clashing_with_mounted_image(run)) {
+    run.detail = std::move(*clash);
+    return run.set_read_result(kReadResultCannotCreate);
   }
   const std::vector<std::string> outputs = image_run_outputs(run);
   std::vector<StagedOutput> staged;

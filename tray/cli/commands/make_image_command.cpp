@@ -11,6 +11,7 @@
 #include "tray/app/device/started_layer.h"
 #include "tray/app/imaging/image_run.h"
 #include "tray/app/imaging/read_results.h"
+#include "tray/app/workers/output_paths.h"
 #include "tray/app/terminal_texts.h"
 #include "tray/app/workers/worker_texts.h"
 #include "tray/cli/cli_context.h"
@@ -24,11 +25,12 @@ namespace corv::cli {
 namespace {
 
 constexpr std::string_view kSynopsis =
-    "make-image SOURCE OUTPUT --format iso|bin|nrg|uif|boot [--session N] [--password-file FILE]";
+    "make-image SOURCE OUTPUT --format iso|bin|nrg|uif|boot [--session N] [--password-file FILE] [--yes]";
 
 struct MakeImageArguments {
   std::string source, output;
   std::optional<std::string> format, session, password_file;
+  bool yes = false;  // answers the overwrite question
 };
 
 std::optional<std::string> parse(const Arguments& args, MakeImageArguments* out) {
@@ -42,6 +44,8 @@ std::optional<std::string> parse(const Arguments& args, MakeImageArguments* out)
     if (option != nullptr) {
       if (i + 1 >= args.size()) return a + " needs a value";
       *option = args[++i];
+    } else if (a == "--yes") {
+      out->yes = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option " + a;
     } else {
@@ -130,6 +134,19 @@ int run(CliContext& context, const Arguments& args) {
   // A user who cancels a command expects no half-written output, and an
   // existing file there as it was.
   image_run.keep_written_on_cancel = false;
+  // Outputs that exist are replaced only when the user says so, as compress
+  // and decompress ask: before the disc is read, and with nothing changed on
+  // No. An output that is the mounted image is not asked about: make_image
+  // refuses it whatever the answer.
+  if (!app::output_clashing_with_mounted_image(image_run)) {
+    for (const std::string& output : app::image_run_outputs(image_run)) {
+      if (app::is_existing_file(output) &&
+          !ask_yes_no_on_terminal(context.err(), app::worker_texts::overwrite_question(output), a.yes)) {
+        context.error("cancelled");
+        return kExitFailure;
+      }
+    }
+  }
   if (a.password_file) {
     std::optional<std::string> password = read_password_file(*a.password_file);
     if (!password) {
@@ -189,7 +206,9 @@ const CommandRegistration kRegistration({
     "run is refused before anything is written. The image is written under a\n"
     "temporary name beside OUTPUT and takes its name only when it is complete, so\n"
     "a failed run or Ctrl-C (which cancels) leaves no partial output and an\n"
-    "existing OUTPUT as it was. Exit status 0 only when the image was made.",
+    "existing OUTPUT as it was. An existing OUTPUT (or sheet) is replaced only\n"
+    "when the question on the terminal is answered yes, or with --yes. Exit\n"
+    "status 0 only when the image was made.",
     run,
 });
 
