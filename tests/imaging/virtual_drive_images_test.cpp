@@ -530,9 +530,7 @@ TEST_F(VirtualDriveImagesTest, AnOutputThatIsTheMountedImageIsRefused) {
     EXPECT_EQ(result.exit_code, 1) << output;
     EXPECT_NE(result.err.find("is the image mounted in the drive being read"), std::string::npos) << result.err;
   }
-  RunOptions options;
-  options.environment.push_back("ONDREL_RUNTIME_DIR=" + runtime_);
-  const RunResult compressed = ctl({"compress", "--yes", "?*\\1", dir_.file("disc.bin")}, options);
+  const RunResult compressed = ctl({"compress", "--yes", "?*\\1", dir_.file("disc.bin")});
   EXPECT_EQ(compressed.exit_code, 1);
   EXPECT_NE(compressed.err.find("is the source image or a file it names"), std::string::npos) << compressed.err;
   EXPECT_EQ(read_file(dir_.file("disc.bin")), cue.bin);
@@ -604,9 +602,8 @@ TEST_F(VirtualDriveImagesTest, DriveNameIsAnImageSource) {
   image->Close();
   SetDriveNameOpener(nullptr);
 
-  RunOptions options;
-  options.environment.push_back("ONDREL_RUNTIME_DIR=" + runtime_);
-  const RunResult compressed = ctl({"compress", "?*\\1", dir_.file("named.uif")}, options);
+  // The drive is found in the daemon that --runtime-dir names.
+  const RunResult compressed = ctl({"compress", "?*\\1", dir_.file("named.uif")});
   ASSERT_EQ(compressed.exit_code, 0) << compressed.err;
   const RunResult back = ctl({"decompress", dir_.file("named.uif"), dir_.file("back.iso")});
   ASSERT_EQ(back.exit_code, 0) << back.err;

@@ -1,6 +1,5 @@
 #include "tray/app/device/started_layer.h"
 
-#include "shared/folders/runtime_directory.h"
 #include "tray/app/device/layer_raw_cd_drive.h"
 #include "tray/app/workers/output_safety.h"
 #include "tray/imagelib/rawcd/drive_names.h"
@@ -26,13 +25,14 @@ std::vector<std::string> files_behind_drive(DeviceLayer& layer, const std::strin
   return image ? files_read_from(*image) : std::vector<std::string>{};
 }
 
-void install_drive_name_opener() {
-  SetDriveNameOpener([](std::string_view name, uint32_t* maximum_transfer) -> std::unique_ptr<RawCdDrive> {
-    DeviceLayer& layer = started_device_layer(host::resolve_runtime_directory());
-    return open_layer_drive(layer, std::string(name), maximum_transfer);
-  });
-  set_drive_name_files([](const std::string& drive_name) {
-    DeviceLayer& layer = started_device_layer(host::resolve_runtime_directory());
+void install_drive_name_opener(const std::string& runtime_directory) {
+  SetDriveNameOpener(
+      [runtime_directory](std::string_view name, uint32_t* maximum_transfer) -> std::unique_ptr<RawCdDrive> {
+        DeviceLayer& layer = started_device_layer(runtime_directory);
+        return open_layer_drive(layer, std::string(name), maximum_transfer);
+      });
+  set_drive_name_files([runtime_directory](const std::string& drive_name) {
+    DeviceLayer& layer = started_device_layer(runtime_directory);
     return files_behind_drive(layer, drive_name.substr(kDriveNamePrefix.size()));
   });
 }

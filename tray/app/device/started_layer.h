@@ -19,8 +19,9 @@ DeviceLayer& started_device_layer(const std::string& runtime_directory);
 std::vector<std::string> files_behind_drive(DeviceLayer& layer, const std::string& source);
 
 // Lets the classifying opener open drive names ("?*\SOURCE") through the
-// started layer (started on first use in the daemon's default runtime folder),
-// and the compress run's output check see the files behind them.
-void install_drive_name_opener();
+// started layer (started on first use with `runtime_directory`, the daemon's
+// runtime folder), and the compress run's output check see the files behind
+// them.
+void install_drive_name_opener(const std::string& runtime_directory);
 
 }  // namespace corv::app

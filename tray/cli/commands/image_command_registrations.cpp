@@ -1,9 +1,13 @@
 // Registers the image tools (compress, decompress, verify, info) in the
 // command table. They parse their own arguments (argv[0] is the command name)
-// and need no driver connection.
+// and need no driver connection; a drive named as their source is reached
+// through the device layer.
 #include <string>
 #include <vector>
 
+#include "shared/folders/runtime_directory.h"
+#include "tray/app/device/started_layer.h"
+#include "tray/cli/cli_context.h"
 #include "tray/cli/command_table.h"
 #include "tray/cli/image_commands/image_command_help.h"
 #include "tray/cli/image_commands/image_commands.h"
@@ -22,12 +26,29 @@ int run_with_argv(int (*command)(int, char**), std::string_view name, const Argu
   return command(int(words.size()), argv.data());
 }
 
-int compress(CliContext&, const Arguments& args) { return run_with_argv(run_compress_command, "compress", args); }
-int decompress(CliContext&, const Arguments& args) {
+// Drive names ("?*\SOURCE") open through the device layer, so that a drive
+// is a source like any image file; its virtual drives are those of the
+// daemon the global options name.
+void open_drive_names_in(const CliContext& context) {
+  app::install_drive_name_opener(context.options().runtime_directory.value_or(host::resolve_runtime_directory()));
+}
+
+int compress(CliContext& context, const Arguments& args) {
+  open_drive_names_in(context);
+  return run_with_argv(run_compress_command, "compress", args);
+}
+int decompress(CliContext& context, const Arguments& args) {
+  open_drive_names_in(context);
   return run_with_argv(run_decompress_command, "decompress", args);
 }
-int verify(CliContext&, const Arguments& args) { return run_with_argv(run_verify_command, "verify", args); }
-int info(CliContext&, const Arguments& args) { return run_with_argv(run_info_command, "info", args); }
+int verify(CliContext& context, const Arguments& args) {
+  open_drive_names_in(context);
+  return run_with_argv(run_verify_command, "verify", args);
+}
+int info(CliContext& context, const Arguments& args) {
+  open_drive_names_in(context);
+  return run_with_argv(run_info_command, "info", args);
+}
 
 // The synopsis and help are the commands' own, so that "help compress" and
 // "compress --help" (which never reach the command) show its options.

@@ -62,7 +62,7 @@ int run_corvadel(QApplication& application, const QStringList& arguments) {
   // Initialised and released once (started_device_layer does both); the
   // make-image window acquires it again when it needs the drives.
   app::started_device_layer(runtime_directory);
-  app::install_drive_name_opener();
+  app::install_drive_name_opener(runtime_directory);
 
   app::Zvxdapi driver;
   if (!driver.open_driver(runtime_directory)) {
