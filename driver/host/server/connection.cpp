@@ -204,8 +204,15 @@ class Session {
     platform::call_driver(*device, request);
     wait(request);
 
+    const std::span<const uint8_t> output = platform::copied_output(request);
+    if (request.control_code == IOCTL_VDRIVE_MOUNT) {
+      // A mount record may carry a password: what the answer does not carry
+      // is wiped before the client hears back, not after, so a client that
+      // has its answer can count on it being gone.
+      secure_clear(request.system_buffer.data() + output.size(), request.system_buffer.size() - output.size());
+    }
     return answer(AnswerHeader{request.io_status.status, static_cast<uint32_t>(request.io_status.information), 0, 0},
-                  platform::copied_output(request), request.caller_buffer);
+                  output, request.caller_buffer);
   }
 
   // Waits for the request; cancels it once when the client hangs up or the
