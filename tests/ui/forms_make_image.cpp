@@ -167,11 +167,15 @@ class MakeImageFormsTest : public QObject {
     QCOMPARE(scripted.messages.back().caption, QString("Tips"));
     QVERIFY(scripted.messages.back().text.startsWith("What is Universal Image File(UIF): \n"));
 
-    // A protected UIF with passwords that differ keeps the window open.
+    // A protected UIF needs both password fields filled; with passwords that
+    // differ the window stays open.
     format->setCurrentIndex(3);
     control<QCheckBox>(form, "PwdCheckBox")->setChecked(true);
+    QVERIFY(!ok->isEnabled());
     control<QLineEdit>(form, "PwdEdit")->setText("one");
+    QVERIFY(!ok->isEnabled());
     control<QLineEdit>(form, "CPwdEdit")->setText("two");
+    QVERIFY(ok->isEnabled());
     ok->click();
     QCOMPARE(scripted.messages.back().caption, QString("Error"));
     QCOMPARE(scripted.messages.back().text, QString("Can not match \"Password\" and \"Confirm Password\""));

@@ -140,6 +140,10 @@ TISOMakeFromCDRomForm::TISOMakeFromCDRomForm(app::DeviceLayer& layer, QWidget* p
   connect(cd_image_button_, &QRadioButton::clicked, this, [this] { apply_option(true); });
   connect(boot_image_button_, &QRadioButton::clicked, this, [this] { apply_option(false); });
   connect(output_edit_, &QLineEdit::textChanged, this, &TISOMakeFromCDRomForm::update_ok_button);
+  connect(password_edit_, &QLineEdit::textChanged, this, &TISOMakeFromCDRomForm::update_ok_button);
+  connect(confirm_edit_, &QLineEdit::textChanged, this, &TISOMakeFromCDRomForm::update_ok_button);
+  connect(password_box_, &QCheckBox::toggled, this, &TISOMakeFromCDRomForm::update_ok_button);
+  connect(format_box_, &QComboBox::currentIndexChanged, this, &TISOMakeFromCDRomForm::update_ok_button);
   connect(drive_box_, &QComboBox::currentIndexChanged, this, &TISOMakeFromCDRomForm::update_ok_button);
   connect(output_button_, &QToolButton::clicked, this, &TISOMakeFromCDRomForm::choose_output);
   connect(tips_button_, &QToolButton::clicked, this, [this] {
@@ -190,10 +194,15 @@ void TISOMakeFromCDRomForm::apply_option(bool make_image) {
   format_box_->setEnabled(make_image);
   if (!output_edit_->text().isEmpty())
     output_edit_->setText(qtext(app::with_image_extension(utf8(output_edit_->text()), make_image, format())));
+  update_ok_button();
 }
 
 void TISOMakeFromCDRomForm::update_ok_button() {
-  ok_button_->setEnabled(!output_edit_->text().isEmpty() && selected_drive() != nullptr);
+  // As in the compress window: a protected image needs a password (an empty
+  // one would protect nothing).
+  const bool passwords = !make_image() || !password_flag() ||
+                         (!password_edit_->text().isEmpty() && !confirm_edit_->text().isEmpty());
+  ok_button_->setEnabled(!output_edit_->text().isEmpty() && selected_drive() != nullptr && passwords);
 }
 
 void TISOMakeFromCDRomForm::choose_output() {
