@@ -48,6 +48,12 @@ TEST_F(UsageTest, BadCommandLinesExitWith2) {
       {"options", "--bogus"},
       {"unmount", "--bogus", "1"},
       {"letter", "-x", "1", "E"},
+      {"make-image", "1", "a.iso"},
+      {"make-image", "1", "a.iso", "--format", "xyz"},
+      {"make-image", "1", "a.iso", "--format", "iso", "--session", "0"},
+      {"make-image", "1", "a.bin", "--format", "bin", "--session", "2"},  // sessions are chosen for iso only
+      {"make-image", "1", "a.iso", "--format", "iso", "--password-file", "p"},
+      {"make-image", "1", "a.bif", "--format", "boot", "--password-file", "p"},
   };
   for (const std::vector<std::string>& args : cases) {
     const RunResult result = ctl(args);

@@ -86,8 +86,10 @@ int run(CliContext& context, const Arguments& args) {
     track = parse_track_number(*a.session);
     if (!track) return context.usage_error(kSynopsis, "--session takes a track number from 1");
   }
-  if (a.password_file && format != app::ImageFormat::kUif)
+  if (a.password_file && (!make_image || format != app::ImageFormat::kUif))
     return context.usage_error(kSynopsis, "--password-file is for the uif format only");
+  if (track && (!make_image || format != app::ImageFormat::kIso))
+    return context.usage_error(kSynopsis, "--session is for the iso format only");
 
   app::DeviceLayer& layer =
       app::started_device_layer(context.options().runtime_directory.value_or(host::resolve_runtime_directory()));
