@@ -142,6 +142,20 @@ TEST_F(VirtualDriveImagesTest, DevicesListsVirtualDrivesWithTheirAccess) {
   EXPECT_NE(result.out.find("\t1\tQuorvane"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("(drive 1)\tondrel\taccessible\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("(drive 2)\tondrel\taccessible\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err.find("can't reach"), std::string::npos) << result.err;
+
+  // No daemon in that runtime folder: no virtual drives, and why, in devices
+  // and in make-image.
+  const std::string nowhere = dir_.file("no-daemon");
+  const RunResult devices = run_program(kCtlPath, {"--runtime-dir", nowhere, "devices"}, scratch_);
+  EXPECT_EQ(devices.exit_code, 0);
+  EXPECT_EQ(devices.out.find("ondrel"), std::string::npos) << devices.out;
+  const std::string unreachable = "Corvadel can't reach the ondrel daemon at '" + nowhere + "/ondrel'.\n";
+  EXPECT_NE(devices.err.find(unreachable), std::string::npos) << devices.err;
+  const RunResult made = run_program(
+      kCtlPath, {"--runtime-dir", nowhere, "make-image", "1", dir_.file("x.iso"), "--format", "iso"}, scratch_);
+  EXPECT_EQ(made.exit_code, 1);
+  EXPECT_EQ(made.err.rfind("no drive 1 (see corvadelctl devices)\n" + unreachable, 0), 0u) << made.err;
 }
 
 // A plain ISO made by xorriso, imaged as ISO and as BIN/CUE.

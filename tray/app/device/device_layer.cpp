@@ -13,6 +13,7 @@
 #include "tray/app/device/cdc_commands.h"
 #include "tray/app/device/sg_io_device.h"
 #include "tray/app/device/virtual_drive_device.h"
+#include "tray/app/reasons/daemon_unreachable.h"
 
 namespace corv::app {
 namespace {
@@ -161,9 +162,13 @@ void DeviceLayer::enumerate_sr_nodes() {
 }
 
 void DeviceLayer::enumerate_virtual_drives() {
+  virtual_drives_missing_reason_.clear();
   if (discovery_.runtime_directory.empty()) return;
   Zvxdapi driver;
-  if (!driver.open_driver(discovery_.runtime_directory)) return;
+  if (!driver.open_driver(discovery_.runtime_directory)) {
+    virtual_drives_missing_reason_ = daemon_unreachable_text(driver.socket_tried(), driver.open_error());
+    return;
+  }
   std::vector<uint32_t> ids;
   if (!driver.list_drives(&ids)) return;
   for (uint32_t id : ids) {

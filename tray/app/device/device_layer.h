@@ -62,6 +62,10 @@ class DeviceLayer {
 
   // A copy of the drive list, in the order the drives were found.
   std::vector<CDC_CDROM_INFO> drive_list() const { return drives_; }
+  // Why the daemon's virtual drives are missing from the list (the daemon
+  // could not be reached: which socket, why, what to do); empty when they
+  // were listed or none were looked for.
+  const std::string& virtual_drives_missing_reason() const { return virtual_drives_missing_reason_; }
 
   // Executes `request` on `handle`: true when the transport completed it
   // (then request.status is set); false for an unknown or closed handle.
@@ -103,6 +107,7 @@ class DeviceLayer {
   DirectDevice* direct_device(const CDC_HANDLE1* handle) const;
 
   bool ready_ = false;
+  std::string virtual_drives_missing_reason_;
   bool control_driver_mode_ = false;
   int32_t user_count_ = 0;
   DeviceDiscovery discovery_;

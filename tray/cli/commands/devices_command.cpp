@@ -23,7 +23,9 @@ int run(CliContext& context, const Arguments& args) {
     context.print(std::to_string(i) + "\t" + d.source + "\t" + d.name_text() + "\t" + d.transport + "\t" +
                   (d.accessible ? "accessible" : "not accessible"));
   }
+  const std::string missing = layer.virtual_drives_missing_reason();
   layer.release();
+  if (!missing.empty()) context.error(missing);
   context.error(app::kOtherTransportsUnavailable);
   return kExitSuccess;
 }
@@ -37,7 +39,8 @@ const CommandRegistration kRegistration({
     "virtual drive's identifier as list prints it), its name, its transport\n"
     "(\"sg\" for the machine's own drives, \"ondrel\" for virtual drives) and\n"
     "\"accessible\" or \"not accessible\" (the user may not open it, or a\n"
-    "virtual drive has no letter), separated by tabs.\n"
+    "virtual drive has no letter), separated by tabs. When the daemon cannot\n"
+    "be reached its drives are missing, and standard error says why.\n"
     "The CD control driver and ASPI transports do not exist on this platform.",
     run,
 });

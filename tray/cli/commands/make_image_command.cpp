@@ -113,6 +113,7 @@ int run(CliContext& context, const Arguments& args) {
   const std::optional<app::CDC_CDROM_INFO> drive = app::find_drive(layer.drive_list(), source);
   if (!drive) {
     context.error("no drive " + a.source + " (see corvadelctl devices)");
+    if (!layer.virtual_drives_missing_reason().empty()) context.error(layer.virtual_drives_missing_reason());
     return kExitFailure;
   }
   if (!drive->accessible) {
