@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +47,27 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   return bool(out);
 }
 
+namespace {
+
+// One run of `path` with standard output discarded and standard error into
+// the file `error_path`: its exit status, or -1 when it did not start or did
+// not end by exiting.
+int run_once(const std::string& path, char* const* argv, const std::string& error_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
 bool run_tool(const std::string& program, const std::vector<std::string>& args) {
   std::string resolved = program;
   for (const char* folder : {"/usr/sbin/", "/sbin/"}) {
@@ -57,17 +79,19 @@ bool run_tool(const std::string& program, const std::vector<std::string>& args) 
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, resolved.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const TempDir scratch;
+  const std::string error_path = scratch.file("stderr");
+  // A fixture tool that fails once is given a second run, and a second
+  // failure prints what the tool said: the test then fails for want of its
+  // fixture, which it cannot explain by itself.
+  int status = -1;
+  for (int attempt = 0; attempt < 2 && status != 0; ++attempt) status = run_once(resolved, argv.data(), error_path);
+  if (status != 0) {
+    const std::vector<uint8_t> said = read_file(error_path);
+    std::fprintf(stderr, "%s failed (exit status %d): %.*s\n", program.c_str(), status, int(said.size()),
+                 reinterpret_cast<const char*>(said.data()));
+  }
+  return status == 0;
 }
 
 std::string make_iso9660_image(const TempDir& dir, const std::string& name, int file_count,
