@@ -15,8 +15,13 @@
 namespace corv::cli {
 namespace {
 
-// Hands the arguments to an image command in argc/argv form.
-int run_with_argv(int (*command)(int, char**), std::string_view name, const Arguments& args) {
+// Hands the arguments to an image command in argc/argv form. Drive names
+// ("?*\SOURCE") open through the device layer first, so that a drive is a
+// source like any image file; its virtual drives are those of the daemon the
+// global options name.
+int run_with_argv(const CliContext& context, int (*command)(int, char**), std::string_view name,
+                  const Arguments& args) {
+  app::install_drive_name_opener(context.options().runtime_directory.value_or(host::resolve_runtime_directory()));
   std::vector<std::string> words;
   words.emplace_back(name);
   words.insert(words.end(), args.begin(), args.end());
@@ -26,29 +31,12 @@ int run_with_argv(int (*command)(int, char**), std::string_view name, const Argu
   return command(int(words.size()), argv.data());
 }
 
-// Drive names ("?*\SOURCE") open through the device layer, so that a drive
-// is a source like any image file; its virtual drives are those of the
-// daemon the global options name.
-void open_drive_names_in(const CliContext& context) {
-  app::install_drive_name_opener(context.options().runtime_directory.value_or(host::resolve_runtime_directory()));
+int compress(CliContext& c, const Arguments& args) { return run_with_argv(c, run_compress_command, "compress", args); }
+int decompress(CliContext& c, const Arguments& args) {
+  return run_with_argv(c, run_decompress_command, "decompress", args);
 }
-
-int compress(CliContext& context, const Arguments& args) {
-  open_drive_names_in(context);
-  return run_with_argv(run_compress_command, "compress", args);
-}
-int decompress(CliContext& context, const Arguments& args) {
-  open_drive_names_in(context);
-  return run_with_argv(run_decompress_command, "decompress", args);
-}
-int verify(CliContext& context, const Arguments& args) {
-  open_drive_names_in(context);
-  return run_with_argv(run_verify_command, "verify", args);
-}
-int info(CliContext& context, const Arguments& args) {
-  open_drive_names_in(context);
-  return run_with_argv(run_info_command, "info", args);
-}
+int verify(CliContext& c, const Arguments& args) { return run_with_argv(c, run_verify_command, "verify", args); }
+int info(CliContext& c, const Arguments& args) { return run_with_argv(c, run_info_command, "info", args); }
 
 // The synopsis and help are the commands' own, so that "help compress" and
 // "compress --help" (which never reach the command) show its options.
