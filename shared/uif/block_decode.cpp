@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/payload_codec.h"
 
 namespace corv {
@@ -52,6 +53,8 @@ UifStatus decode_uif_block(UifByteSource& source, const UifHeader& header, UifCi
     return UifStatus::kOk;
   }
   if ((record.flags & uif_block::kFlagStored) == 0) return UifStatus::kBlockNotStored;
+  // Checked before anything is read: the length is what the decoder would fill.
+  if (length > kUifMaxBlockBytes) return UifStatus::kTooLarge;
 
   std::vector<uint8_t> stored;
   if (const UifStatus status = read_uif_stored_bytes(source, header, cipher, record, &stored);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "shared/records/endian.h"
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/payload_codec.h"
 #include "shared/uif/tag.h"
 
@@ -43,6 +44,7 @@ UifStatus load_one_table(UifByteSource& source, const UifHeader& header, UifCiph
   if (!source.read_at(tag.content_offset, prefix, sizeof prefix)) return UifStatus::kReadFailed;
   const bool compressed = load_le32(prefix + uif_tag::kCompressedFlag.offset) != 0;
   const uint64_t count = load_le32(prefix + uif_tag::kCountOrRawSize.offset);
+  if (count > kUifMaxBlockRecords) return UifStatus::kTooLarge;
   const uint64_t table_bytes = count * uif_block::kSize;
   const uint64_t payload_offset = tag.content_offset + uif_tag::kTablePrefixSize;
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "shared/records/endian.h"
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/payload_codec.h"
 #include "shared/uif/tag.h"
 
@@ -14,6 +15,7 @@ namespace {
 // decodes it into `raw_size` bytes.
 UifStatus read_payload(UifByteSource& source, const UifHeader& header, UifCipher& cipher, const UifTag& tag,
                        size_t prefix_size, bool compressed, uint32_t raw_size, std::vector<uint8_t>* out) {
+  if (raw_size > kUifMaxSectionBytes) return UifStatus::kTooLarge;
   const uint64_t stored = tag.length - prefix_size;
   if (stored > header.file_size) return UifStatus::kReadFailed;  // cannot all be there
   try {

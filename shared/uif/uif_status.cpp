@@ -28,6 +28,7 @@ const char* uif_status_name(UifStatus status) {
     case UifStatus::kStopped: return "stopped";
     case UifStatus::kReadFailed: return "read failed";
     case UifStatus::kOutOfMemory: return "out of memory";
+    case UifStatus::kTooLarge: return "larger than a reader decodes";
   }
   return "unknown";
 }

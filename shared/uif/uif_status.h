@@ -36,6 +36,8 @@ enum class UifStatus : uint8_t {
   // Environment.
   kReadFailed,          // the byte source could not deliver bytes that should be there
   kOutOfMemory,
+  // Limits.
+  kTooLarge,            // a block, block table or section larger than a reader decodes (decode_limits.h)
 };
 
 const char* uif_status_name(UifStatus status);

@@ -6,6 +6,7 @@
 
 #include "shared/records/endian.h"
 #include "shared/uif/block_table.h"
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/digest.h"
 #include "shared/uif/key_derivation.h"
 #include "shared/uif/tag.h"
@@ -293,6 +294,7 @@ TEST(UifWriterFormat, FailuresGiveTheirResultCodes) {
       {"units per block 0", [](auto& p) { p.units_per_block = 0; }},
       {"units per block negative", [](auto& p) { p.units_per_block = -128; }},
       {"method 3", [](auto& p) { p.method = 3; }},
+      {"chunk above the readers' block limit", [](auto& p) { p.units_per_block = int32_t(kUifMaxBlockBytes / 2048 + 1); }},
   };
   for (const BadOption& b : bad) {
     UifFormatWriteParams params;

@@ -11,6 +11,7 @@
 #include "driver/image/uif/uif_single_track_source.h"
 #include "shared/codec/zlib_codec.h"
 #include "shared/records/endian.h"
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/trailer.h"
 #include "tests/driver_uif/drive_reads.h"
 #include "tests/driver_uif/uif_sources_fixture.h"
@@ -64,6 +65,10 @@ TEST(UifReadFaults, AReadStopsAtTheFirstUnitItCannotDeliver) {
   const Bytes packed = zlib(two_units);
   const Bytes packed_short = zlib(a);  // claims two units, holds one
   const Bytes shortened_raw = cat({a, Bytes(1000, 'B')});
+  // A genuine block one unit longer than a reader decodes: a few kilobytes
+  // that would expand to more than 64 MiB of memory.
+  const uint32_t oversized_units = uint32_t(corv::kUifMaxBlockBytes / kUnit + 1);
+  const Bytes oversized = zlib(Bytes(size_t(oversized_units) * kUnit, 0));
   Bytes garbage(700);
   std::mt19937 rng(7);
   for (auto& g : garbage) g = uint8_t(rng());
@@ -95,6 +100,9 @@ TEST(UifReadFaults, AReadStopsAtTheFirstUnitItCannotDeliver) {
       {"compressed garbage", cat({a, garbage}),
        {record(0, kUnit, 0, 1, blk::kRawData), record(kUnit, uint32_t(garbage.size()), 1, 1, blk::kCompressedData)},
        2, a},
+      {"compressed block longer than a reader decodes", cat({a, oversized}),
+       {record(0, kUnit, 0, 1, blk::kRawData),
+        record(kUnit, uint32_t(oversized.size()), 1, oversized_units, blk::kCompressedData)}, 3, a},
       // A zero run is served without memory of its size: 2^32 - 1 units
       // would be 8 TiB.
       {"zero run of 2^32 - 1 units", a,

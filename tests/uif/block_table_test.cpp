@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/uif/block_table.h"
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/uif_image.h"
 #include "tests/uif/uif_fixture.h"
 
@@ -93,6 +94,13 @@ TEST(UifBlockTable, MalformedTablesAreRejected) {
          file.add_tag("blhr", concat({le32(1), le32(5), packed}));
        },
        UifStatus::kBlockTableShort},
+      {"compressed table claims more records than a reader takes",
+       [](auto& file, auto& f) {
+         // Checked before decoding: a few bytes of LZMA could expand to the claimed size.
+         const Bytes packed = uif_test::zlib_bytes(uif_test::record_bytes(f.records));
+         file.add_tag("blhr", concat({le32(1), le32(uint32_t(kUifMaxBlockRecords + 1)), packed}));
+       },
+       UifStatus::kTooLarge},
       {"compressed table is not zlib",
        [](auto& file, auto&) { file.add_tag("blhr", concat({le32(1), le32(2), Bytes(40, 0x5A)})); },
        UifStatus::kBlockTableShort},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/uif/block_decode.h"
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/uif_image.h"
 #include "tests/uif/counting_source.h"
 #include "tests/uif/uif_fixture.h"
@@ -120,6 +121,13 @@ TEST(UifReader, BlockDecodingRules) {
        UifStatus::kBlockCorrupt},
       {"compressed block claims more units", {f.records[0].offset, f.records[0].stored_size, 0, 3, 5},
        UifStatus::kBlockCorrupt},
+      // The decode limit is inclusive; above it nothing is read or decoded.
+      {"compressed block of exactly the decode limit", {f.records[0].offset, f.records[0].stored_size, 0,
+       uint32_t(kUifMaxBlockBytes / 512), 5}, UifStatus::kBlockCorrupt},
+      {"compressed block above the decode limit", {f.records[0].offset, f.records[0].stored_size, 0,
+       uint32_t(kUifMaxBlockBytes / 512 + 1), 5}, UifStatus::kTooLarge},
+      {"raw block above the decode limit", {f.records[2].offset, 1024, 0, uint32_t(kUifMaxBlockBytes / 512 + 1), 1},
+       UifStatus::kTooLarge},
   };
   for (const Case& c : failures) {
     EXPECT_EQ(decode_uif_block(source, header, none, c.record, 0, &block), c.expected) << c.name;

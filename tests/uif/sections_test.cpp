@@ -1,6 +1,7 @@
 // The embedded track table ("blms") and layout descriptor ("blss").
 #include <gtest/gtest.h>
 
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/sections.h"
 #include "tests/uif/uif_fixture.h"
 
@@ -57,6 +58,11 @@ TEST(UifSections, MalformedTrackTables) {
       {"decodes to more than the raw size",
        [](auto& file) { file.add_tag("blms", concat({le32(1), le32(10), uif_test::zlib_bytes(Bytes(11, 1))})); },
        UifStatus::kSectionCorrupt},
+      {"raw size above what a reader decodes",
+       [](auto& file) {
+         file.add_tag("blms", concat({le32(1), le32(uint32_t(kUifMaxSectionBytes + 1)), uif_test::zlib_bytes(Bytes(48, 1))}));
+       },
+       UifStatus::kTooLarge},
       {"payload past the end",
        [](auto& file) { file.add_tag_with_length("blms", 100000, concat({le32(0), le32(99992)})); },
        UifStatus::kReadFailed},

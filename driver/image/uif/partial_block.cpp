@@ -7,6 +7,7 @@
 
 #include "shared/codec/lzma86.h"
 #include "shared/records/endian.h"
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/trailer.h"
 
 namespace ondrel {
@@ -59,7 +60,7 @@ void PartialBlock::reset() {
 
 corv::UifStatus PartialBlock::start(size_t record, uint8_t method, std::vector<uint8_t> stored, uint64_t length) {
   reset();
-  if (length > std::numeric_limits<size_t>::max()) return corv::UifStatus::kOutOfMemory;
+  if (length > corv::kUifMaxBlockBytes) return corv::UifStatus::kTooLarge;
   stored_ = std::move(stored);
   if (method == corv::kUifMethodZlib) {
     if (stored_.size() > std::numeric_limits<uInt>::max()) return corv::UifStatus::kBlockCorrupt;

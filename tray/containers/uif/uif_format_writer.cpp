@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "shared/uif/block_record.h"
+#include "shared/uif/decode_limits.h"
 #include "shared/uif/digest.h"
 #include "shared/uif/key_derivation.h"
 #include "tray/containers/uif/block_compressor.h"
@@ -17,8 +18,9 @@ namespace corv {
 namespace {
 
 constexpr uint8_t kLastBuiltinPassPhrase = 16;
-// Largest chunk the writer accepts [bytes]; stored sizes are u32.
-constexpr uint64_t kMaxChunkSize = uint64_t{1} << 31;
+// Largest chunk the writer accepts [bytes]: the largest block the readers
+// decode, so nothing is written that cannot be read back.
+constexpr uint64_t kMaxChunkSize = kUifMaxBlockBytes;
 // Input read ahead of the writing position [bytes], a bound on the window of
 // chunks in flight (each also holds its stored bytes while it waits).
 constexpr uint64_t kReadAheadBytes = uint64_t{64} << 20;
