@@ -247,6 +247,14 @@ TEST_F(VirtualDriveImagesTest, IsoDiscAsIsoAndBin) {
     EXPECT_EQ(refused.err, r.text + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.file("refused.uif")));
   }
+  // Also before the question about an existing output: no one is asked to
+  // replace a file for a run that is refused anyway.
+  ASSERT_TRUE(write_file(dir_.file("refused.uif"), precious));
+  const RunResult refused_first =
+      ctl({"make-image", "1", dir_.file("refused.uif"), "--format", "uif", "--password-file", dir_.file("empty.txt")});
+  EXPECT_EQ(refused_first.exit_code, 1);
+  EXPECT_EQ(refused_first.err, "The password is empty.\n");
+  EXPECT_EQ(read_file(dir_.file("refused.uif")), precious);
 }
 
 // Reads sent ahead on a virtual drive's connection: answered in the order

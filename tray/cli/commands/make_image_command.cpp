@@ -137,6 +137,32 @@ int run(CliContext& context, const Arguments& args) {
   // A user who cancels a command expects no half-written output, and an
   // existing file there as it was.
   image_run.keep_written_on_cancel = false;
+  // The password is wiped on every way out of this function.
+  struct WipeOnExit {
+    std::string& secret;
+    ~WipeOnExit() {
+      if (!secret.empty()) secure_clear(secret.data(), secret.size());
+    }
+  } wipe_password{image_run.password};
+  if (a.password_file) {
+    std::optional<std::string> password = read_password_file(*a.password_file);
+    if (!password) {
+      context.error(app::terminal_texts::kPasswordFileUnreadable);
+      return kExitFailure;
+    }
+    // Refused as compress refuses it, before any question and before the disc
+    // is read: an empty password protects nothing, and a longer one would be
+    // cut short.
+    const std::optional<std::string_view> problem = password_problem(*password);
+    // Copied, not moved: a short string's bytes would stay behind in `password`.
+    if (!problem) image_run.password = *password;
+    if (!password->empty()) secure_clear(password->data(), password->size());
+    if (problem) {
+      context.error(*problem);
+      return kExitFailure;
+    }
+    image_run.password_flag = true;
+  }
   // Outputs that exist are replaced only when the user says so, as compress
   // and decompress ask: before the disc is read, and with nothing changed on
   // No. An output that is the mounted image is not asked about: make_image
@@ -150,22 +176,6 @@ int run(CliContext& context, const Arguments& args) {
       }
     }
   }
-  if (a.password_file) {
-    std::optional<std::string> password = read_password_file(*a.password_file);
-    if (!password) {
-      context.error(app::terminal_texts::kPasswordFileUnreadable);
-      return kExitFailure;
-    }
-    // Refused as compress refuses it, before the disc is read: an empty
-    // password protects nothing, and a longer one would be cut short.
-    if (const std::optional<std::string_view> problem = password_problem(*password)) {
-      if (!password->empty()) secure_clear(password->data(), password->size());
-      context.error(*problem);
-      return kExitFailure;
-    }
-    image_run.password = std::move(*password);
-    image_run.password_flag = true;
-  }
   image_run.select_track = [&](const std::vector<app::CDC_TOC_DESC>& toc,
                                uint32_t) -> std::optional<std::size_t> {
     progress.finish();
@@ -178,7 +188,6 @@ int run(CliContext& context, const Arguments& args) {
     app::make_image(image_run);
   }
   progress.finish();
-  if (!image_run.password.empty()) secure_clear(image_run.password.data(), image_run.password.size());
   if (image_run.cancelled()) {
     context.error("cancelled");
     // 130 after Ctrl-C, as shells report a command ended by SIGINT.
@@ -199,11 +208,12 @@ const CommandRegistration kRegistration({
     "make an image of the disc in a CD/DVD drive",
     "Copies the disc in SOURCE into OUTPUT. SOURCE is a drive as devices lists it:\n"
     "a device path such as /dev/sr0, or a virtual drive's identifier as list\n"
-    "prints it or its letter (\"E:\"). Formats: iso (the user data of the disc, or of one session),\n"
-    "bin (raw sectors and a cue sheet beside OUTPUT with the extension .cue),\n"
-    "nrg, uif (optionally protected by the password in --password-file), and\n"
-    "boot (the El Torito boot image alone). --session N chooses track N of a\n"
-    "disc with several tracks for iso; without it the whole disc is taken.\n"
+    "prints it or its letter (\"E:\"). Formats: iso (the user data of the\n"
+    "disc, or of one session), bin (raw sectors and a cue sheet beside OUTPUT\n"
+    "with the extension .cue), nrg, uif (optionally protected by the password\n"
+    "in --password-file), and boot (the El Torito boot image alone). --session\n"
+    "N chooses track N of a disc with several tracks for iso; without it the\n"
+    "whole disc is taken.\n"
     "Unreadable sectors are written as zeros. OUTPUT (and for bin the sheet beside\n"
     "it) is never the image mounted in SOURCE nor a file that image names: such a\n"
     "run is refused before anything is written. The image is written under a\n"
